@@ -1,0 +1,181 @@
+// The one seam between the portable core and the operating system.
+//
+// Every call that reaches the OS goes through the table of function pointers
+// returned by platform::Current(). The build links exactly one backend
+// (win32/ or posix/) which provides platform::NativeOps(); tests may install
+// a wrapping table (see fault_injection.h) that counts calls and makes any
+// one of them fail. No OS header is included here or in the core.
+//
+// Conventions:
+//  - Texts are 8-bit ANSI (Windows-1252 on the system's code page).
+//  - Failures are results: kInvalidHandle, false, 0, or a non-zero status.
+//  - Errors from GetLastError()/errno are converted once, in the backend.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// An open file, search, or process. Win32 HANDLEs and POSIX descriptors are
+// both stored here; kInvalidHandle equals INVALID_HANDLE_VALUE on Win32.
+using Handle = std::intptr_t;
+constexpr Handle kInvalidHandle = -1;
+
+// How a file is opened. Each mode is one combination of access, sharing and
+// disposition that the core needs; on POSIX the sharing part is emulated
+// with non-blocking flock() locks (exclusive for "no sharing", shared for
+// "reading by others allowed"), which binds every opener of this program.
+enum class OpenMode {
+  kReadExclusive,   // read, no sharing, existing file only (game.inf load)
+  kReadShared,      // read, others may read, existing file only (builder)
+  kQueryExclusive,  // no data access, no sharing, existing only (size check)
+  kWriteCreate,     // write, no sharing, create or truncate (game.inf save)
+  kWriteNew,        // read+write, no sharing, fail if the file exists
+  kReadWriteExisting,  // read+write, no sharing, existing file only
+};
+
+// Win32 file attribute bits, used as-is on every platform.
+constexpr std::uint32_t kAttrReadOnly = 0x01;
+constexpr std::uint32_t kAttrHidden = 0x02;
+constexpr std::uint32_t kAttrSystem = 0x04;
+constexpr std::uint32_t kAttrDirectory = 0x10;
+constexpr std::uint32_t kAttrArchive = 0x20;
+constexpr std::uint32_t kAttrNormal = 0x80;
+constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+
+// One enumerated directory entry (the part of WIN32_FIND_DATAA that is used).
+struct FindData {
+  char name[260];           // bare entry name, NUL-terminated
+  std::uint32_t attributes; // kAttrDirectory set for folders
+};
+
+// Message box types (MB_* values).
+constexpr std::uint32_t kMbOk = 0x00;
+constexpr std::uint32_t kMbIconError = 0x10;
+constexpr std::uint32_t kMbIconWarning = 0x30;
+constexpr std::uint32_t kMbIconInformation = 0x40;
+
+// Registry.
+using RegistryKey = std::intptr_t;
+enum class RegistryRoot { kLocalMachine };
+enum class RegistryAccess {
+  kReadValues,  // query values only (32-bit view)
+  kModifyKeys,  // enough to delete subkeys (32-bit view)
+};
+constexpr long kRegistrySuccess = 0;
+constexpr std::uint32_t kRegTypeString = 1;        // REG_SZ
+constexpr std::uint32_t kRegTypeExpandString = 2;  // REG_EXPAND_SZ
+
+// Result of waiting for a child process while keeping the queue alive.
+enum class WaitResult { kEnded, kMessageWaiting, kTimedOut, kFailed };
+constexpr std::uint32_t kStillActive = 259;  // STILL_ACTIVE
+
+struct Ops {
+  // ---- files --------------------------------------------------------------
+  Handle (*openFile)(const char* path, OpenMode mode);
+  // Reads up to `size` bytes at the current position; `*done` receives the
+  // count delivered (fewer at the end of the file). False on a read error.
+  bool (*readFile)(Handle file, void* buffer, std::uint32_t size,
+                   std::uint32_t* done);
+  // Writes all `size` bytes at the current position; false if any failed.
+  bool (*writeFile)(Handle file, const void* data, std::uint32_t size);
+  bool (*seekToStart)(Handle file);
+  bool (*fileSize)(Handle file, std::uint64_t* size);
+  // Makes the written data durable (FlushFileBuffers / fsync).
+  bool (*flushFile)(Handle file);
+  bool (*closeFile)(Handle file);
+
+  // ---- folders and whole files --------------------------------------------
+  // Starts an enumeration of `searchPath` (a folder joined with a wildcard
+  // pattern; "*.*" selects every entry). kInvalidHandle when nothing can be
+  // enumerated. "." and ".." are delivered like on Win32.
+  Handle (*findFirst)(const char* searchPath, FindData* entry);
+  bool (*findNext)(Handle search, FindData* entry);
+  bool (*findClose)(Handle search);
+  std::uint32_t (*getAttributes)(const char* path);
+  bool (*setAttributes)(const char* path, std::uint32_t attributes);
+  bool (*createDirectory)(const char* path);
+  bool (*removeDirectory)(const char* path);
+  // Copies content (and what the platform carries along) to `to`.
+  bool (*copyFile)(const char* from, const char* to, bool failIfExists);
+  // Renames within one volume; with `replaceExisting` an existing `to` is
+  // replaced atomically where the platform allows it.
+  bool (*moveFile)(const char* from, const char* to, bool replaceExisting);
+  bool (*deleteFile)(const char* path);
+  // Makes the entries of a folder (creations, renames) durable. Win32 has no
+  // such call for folders and returns true.
+  bool (*flushDirectory)(const char* path);
+  // True when `path` names the running executable itself (POSIX: same
+  // device and inode as /proc/self/exe). Win32 always answers false: there
+  // the walks recognise the tool by its name.
+  bool (*isRunningExecutable)(const char* path);
+
+  // ---- text ---------------------------------------------------------------
+  int (*compareText)(const char* a, const char* b);        // lstrcmpA
+  int (*compareTextNoCase)(const char* a, const char* b);  // lstrcmpiA
+  // True when `c` is the lead byte of a double-byte character in the
+  // system's code page (IsDBCSLeadByte); always false on POSIX.
+  bool (*isLeadByte)(unsigned char c);
+
+  // ---- user interface -----------------------------------------------------
+  // Removes one waiting message of the calling thread, translates and
+  // dispatches it. False when the queue was empty (POSIX: always false).
+  bool (*dispatchOneMessage)();
+  // Shows a modal box and returns when it is closed. `desktopOwner` selects
+  // the desktop window as owner; otherwise the box has no owner.
+  void (*showMessageBox)(const char* text, const char* caption,
+                         std::uint32_t type, bool desktopOwner);
+  // True when a top-level window of this class exists.
+  bool (*findTopLevelWindow)(const char* className);
+
+  // ---- module and resources -----------------------------------------------
+  // Full path of the running executable into `buffer`; the length, or 0.
+  std::uint32_t (*moduleFileName)(char* buffer, std::uint32_t size);
+  // LoadStringA: characters placed (0 when the id has no text), the text is
+  // NUL-terminated and cut to size - 1.
+  int (*loadString)(const void* module, std::uint32_t id, char* buffer,
+                    int size);
+
+  // ---- registry -----------------------------------------------------------
+  long (*registryOpenKey)(RegistryRoot root, const char* subkey,
+                          RegistryAccess access, RegistryKey* key);
+  // RegQueryValueExA: on success `*size` holds the data length in bytes and
+  // `*type` (when not null) the value type.
+  long (*registryQueryValue)(RegistryKey key, const char* valueName,
+                             std::uint32_t* type, void* data,
+                             std::uint32_t* size);
+  long (*registryDeleteKey)(RegistryKey parent, const char* subkey);
+  long (*registryCloseKey)(RegistryKey key);
+
+  // ---- definition files (GetPrivateProfile*A) -----------------------------
+  std::uint32_t (*profileString)(const char* section, const char* key,
+                                 const char* defaultText, char* buffer,
+                                 std::uint32_t size, const char* file);
+  std::uint32_t (*profileInt)(const char* section, const char* key,
+                              int defaultValue, const char* file);
+
+  // ---- processes ----------------------------------------------------------
+  // Starts `commandLine` (the first, quoted token names the executable), with
+  // this process's environment, current directory and startup settings.
+  Handle (*startProcess)(char* commandLine);
+  // Waits until the process ends, a message arrives for this thread, or
+  // `timeoutMs` passes.
+  WaitResult (*waitProcessOrMessage)(Handle process, std::uint32_t timeoutMs);
+  // The exit code, kStillActive while it runs.
+  bool (*processExitCode)(Handle process, std::uint32_t* code);
+  bool (*terminateProcess)(Handle process, std::uint32_t exitCode);
+  bool (*closeProcess)(Handle process);
+};
+
+// The backend linked into this build.
+const Ops& NativeOps();
+
+// The table in use: NativeOps() unless a test installed another one.
+const Ops& Current();
+
+// Installs `ops` as the current table (nullptr restores NativeOps()) and
+// returns the previous one. For tests; not thread-safe.
+const Ops* Install(const Ops* ops);
+
+}  // namespace platform

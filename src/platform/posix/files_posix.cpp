@@ -1,0 +1,50 @@
+// NOT YET IMPLEMENTED: placeholder so the build links; every call fails.
+#include "platform/posix/backend_posix.h"
+
+namespace platform {
+namespace posix {
+
+Handle OpenFile(const char* path, OpenMode mode) {
+  (void)path;
+  (void)mode;
+  return kInvalidHandle;
+}
+
+bool ReadFile(Handle file, void* buffer, std::uint32_t size, std::uint32_t* done) {
+  (void)file;
+  (void)buffer;
+  (void)size;
+  (void)done;
+  return false;
+}
+
+bool WriteFile(Handle file, const void* data, std::uint32_t size) {
+  (void)file;
+  (void)data;
+  (void)size;
+  return false;
+}
+
+bool SeekToStart(Handle file) {
+  (void)file;
+  return false;
+}
+
+bool FileSize(Handle file, std::uint64_t* size) {
+  (void)file;
+  (void)size;
+  return false;
+}
+
+bool FlushFile(Handle file) {
+  (void)file;
+  return false;
+}
+
+bool CloseFile(Handle file) {
+  (void)file;
+  return false;
+}
+
+}  // namespace posix
+}  // namespace platform

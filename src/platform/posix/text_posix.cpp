@@ -1,0 +1,32 @@
+// Text comparison on POSIX. Only equality matters to the callers, so the
+// order is plain byte order. Case folding covers ASCII letters only;
+// Windows-1252 letters beyond ASCII compare exactly.
+#include <cstring>
+
+#include "platform/posix/backend_posix.h"
+
+namespace platform {
+namespace posix {
+
+int CompareText(const char* a, const char* b) {
+  int result = std::strcmp(a, b);
+  return (result > 0) - (result < 0);
+}
+
+int CompareTextNoCase(const char* a, const char* b) {
+  auto fold = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+  };
+  for (;; ++a, ++b) {
+    unsigned char x = fold(static_cast<unsigned char>(*a));
+    unsigned char y = fold(static_cast<unsigned char>(*b));
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+}
+
+// POSIX stand-in for a single-byte code page (Windows-1252): no lead bytes.
+bool IsLeadByte(unsigned char) { return false; }
+
+}  // namespace posix
+}  // namespace platform
