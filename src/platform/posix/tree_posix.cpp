@@ -49,23 +49,6 @@ bool CopyFile(const char* from, const char* to, bool failIfExists) {
   return false;
 }
 
-bool MoveFile(const char* from, const char* to, bool replaceExisting) {
-  (void)from;
-  (void)to;
-  (void)replaceExisting;
-  return false;
-}
-
-bool DeleteFile(const char* path) {
-  (void)path;
-  return false;
-}
-
-bool FlushDirectory(const char* path) {
-  (void)path;
-  return false;
-}
-
 bool IsRunningExecutable(const char* path) {
   (void)path;
   return false;

@@ -15,6 +15,9 @@ bool SeekToStart(Handle file);
 bool FileSize(Handle file, std::uint64_t* size);
 bool FlushFile(Handle file);
 bool CloseFile(Handle file);
+bool MoveFile(const char* from, const char* to, bool replaceExisting);
+bool DeleteFile(const char* path);
+bool FlushDirectory(const char* path);
 
 // tree_win32.cpp
 Handle FindFirst(const char* searchPath, FindData* entry);
@@ -25,9 +28,6 @@ bool SetAttributes(const char* path, std::uint32_t attributes);
 bool CreateDirectory(const char* path);
 bool RemoveDirectory(const char* path);
 bool CopyFile(const char* from, const char* to, bool failIfExists);
-bool MoveFile(const char* from, const char* to, bool replaceExisting);
-bool DeleteFile(const char* path);
-bool FlushDirectory(const char* path);
 bool IsRunningExecutable(const char* path);
 
 // text_win32.cpp

@@ -46,5 +46,22 @@ bool CloseFile(Handle file) {
   return false;
 }
 
+bool MoveFile(const char* from, const char* to, bool replaceExisting) {
+  (void)from;
+  (void)to;
+  (void)replaceExisting;
+  return false;
+}
+
+bool DeleteFile(const char* path) {
+  (void)path;
+  return false;
+}
+
+bool FlushDirectory(const char* path) {
+  (void)path;
+  return false;
+}
+
 }  // namespace win32
 }  // namespace platform
