@@ -27,6 +27,7 @@
 //   UPDATE-JOURNAL 1      first line
 //   D <folder path>       a folder the copy creates
 //   R <file path>         a file the copy replaces (a backup is kept)
+//   O <file path>         the same for a target that was read-only alone
 //   N <file path>         a file the copy adds
 //   PLAN <count>          end of the plan, <count> D/R/N lines above
 //   DONE                  commit point: every file is in place
@@ -58,9 +59,10 @@ const char kStagedSuffix[] = ".update-new";
 const char kBackupSuffix[] = ".update-old";
 
 enum class EntryKind : char {
-  kFolder = 'D',   // folder to create
-  kReplace = 'R',  // file over an existing target
-  kNew = 'N',      // file where there was none
+  kFolder = 'D',           // folder to create
+  kReplace = 'R',          // file over an existing target
+  kReplaceReadOnly = 'O',  // the same, the target being read-only alone
+  kNew = 'N',              // file where there was none
 };
 
 struct PlanEntry {
@@ -74,6 +76,11 @@ struct Plan {
   std::uint32_t files = 0;
   bool sound = true;  // false when some entry cannot be copied at all
 };
+
+bool IsReplacement(const PlanEntry& entry) {
+  return entry.kind == EntryKind::kReplace ||
+         entry.kind == EntryKind::kReplaceReadOnly;
+}
 
 bool Exists(const Ops& os, const std::string& path) {
   return os.getAttributes(path.c_str()) != kInvalidAttributes;
@@ -106,14 +113,21 @@ std::string FolderOf(const Ops& os, const std::string& path) {
   return path.substr(0, NameStart(os, path));
 }
 
-// Deletes a file of our own making; a read-only one is made writable first,
-// as Win32 refuses to delete it otherwise.
-bool DeleteAnyway(const Ops& os, const std::string& path) {
+enum class Removal { kRemoved, kAbsent, kFailed };
+
+// Deletes a file of our own making. A read-only one is made writable first,
+// as Win32 refuses to delete it otherwise. Whether a file that would not go
+// was there at all is asked only after the delete failed, so a wrong answer
+// to that question can never leave a file behind unnoticed.
+Removal RemoveFile(const Ops& os, const std::string& path) {
+  if (os.deleteFile(path.c_str())) return Removal::kRemoved;
   std::uint32_t attributes = os.getAttributes(path.c_str());
-  if (attributes == kInvalidAttributes) return true;
-  if (attributes & platform::kAttrReadOnly)
-    os.setAttributes(path.c_str(), platform::kAttrNormal);
-  return os.deleteFile(path.c_str());
+  if (attributes == kInvalidAttributes) return Removal::kAbsent;
+  if ((attributes & platform::kAttrReadOnly) &&
+      os.setAttributes(path.c_str(), platform::kAttrNormal) &&
+      os.deleteFile(path.c_str()))
+    return Removal::kRemoved;
+  return Removal::kFailed;
 }
 
 // ---- the walk --------------------------------------------------------------
@@ -161,8 +175,10 @@ void PlanTree(const Ops& os, const char* sourceDir, const char* targetDir,
           // copy refuses to replace: the file cannot be copied.
           plan.sound = false;
         } else {
-          plan.entries.push_back({EntryKind::kReplace, sourcePath.GetText(),
-                                  targetPath.GetText()});
+          plan.entries.push_back({attributes == platform::kAttrReadOnly
+                                      ? EntryKind::kReplaceReadOnly
+                                      : EntryKind::kReplace,
+                                  sourcePath.GetText(), targetPath.GetText()});
         }
         ++plan.files;
       }
@@ -224,7 +240,8 @@ JournalState ParseJournal(const std::string& text, Plan& plan) {
       header = true;
     } else if (!planned) {
       if (line.size() > 2 && line[1] == ' ' &&
-          (line[0] == 'D' || line[0] == 'R' || line[0] == 'N')) {
+          (line[0] == 'D' || line[0] == 'R' || line[0] == 'O' ||
+           line[0] == 'N')) {
         plan.entries.push_back(
             {static_cast<EntryKind>(line[0]), std::string(), line.substr(2)});
       } else if (line.compare(0, 5, "PLAN ") == 0) {
@@ -298,7 +315,7 @@ bool Commit(const Ops& os, const Plan& plan) {
   for (const PlanEntry& entry : plan.entries) {
     if (entry.kind == EntryKind::kFolder) continue;
     std::string staged = SideName(os, entry.target, kStagedSuffix);
-    if (entry.kind == EntryKind::kReplace) {
+    if (IsReplacement(entry)) {
       // Renaming keeps the old file's attributes, read-only included, so
       // an undo gives it back exactly as it was.
       std::string backup = SideName(os, entry.target, kBackupSuffix);
@@ -314,52 +331,55 @@ bool Commit(const Ops& os, const Plan& plan) {
 // disk, so that it works at any point before the commit and again after an
 // interrupted undo. Folders are removed only when `created` says this run
 // made them (null: every planned folder, as after a crash). Entries are
-// undone in reverse, so a folder's content goes before the folder.
+// undone in reverse, so a folder's content goes before the folder. Each step
+// is tried first and the disk asked afterwards, so a wrong answer about
+// existence cannot make a step be skipped silently.
 bool RollBack(const Ops& os, const Plan& plan,
               const std::vector<char>* created) {
   bool complete = true;
   for (std::size_t i = plan.entries.size(); i-- > 0;) {
     const PlanEntry& entry = plan.entries[i];
+    const char* target = entry.target.c_str();
     if (entry.kind == EntryKind::kFolder) {
       if (created && !(*created)[i]) continue;
-      if (Exists(os, entry.target) && !os.removeDirectory(entry.target.c_str()))
+      if (!os.removeDirectory(target) && Exists(os, entry.target))
         complete = false;
       continue;
     }
     std::string staged = SideName(os, entry.target, kStagedSuffix);
-    if (entry.kind == EntryKind::kReplace) {
+    if (IsReplacement(entry)) {
       std::string backup = SideName(os, entry.target, kBackupSuffix);
-      if (Exists(os, backup)) {
+      if (!os.moveFile(backup.c_str(), target, true) && Exists(os, backup)) {
         // The new file may carry read-only from the patch; Win32 does not
         // replace a read-only file.
-        std::uint32_t attributes = os.getAttributes(entry.target.c_str());
-        if (attributes != kInvalidAttributes &&
-            (attributes & platform::kAttrReadOnly))
-          os.setAttributes(entry.target.c_str(), platform::kAttrNormal);
-        if (!os.moveFile(backup.c_str(), entry.target.c_str(), true))
-          complete = false;
+        os.setAttributes(target, platform::kAttrNormal);
+        if (!os.moveFile(backup.c_str(), target, true)) complete = false;
       }
-      if (!DeleteAnyway(os, staged)) complete = false;
-    } else if (Exists(os, staged)) {
-      if (!DeleteAnyway(os, staged)) complete = false;
-    } else if (!DeleteAnyway(os, entry.target)) {
-      // Not staged any more: it was renamed into place.
-      complete = false;
+      if (RemoveFile(os, staged) == Removal::kFailed) complete = false;
+      continue;
     }
+    // A new file: while its staged copy exists, the target was not placed.
+    Removal stagedRemoval = RemoveFile(os, staged);
+    if (stagedRemoval == Removal::kFailed)
+      complete = false;
+    else if (stagedRemoval == Removal::kAbsent &&
+             RemoveFile(os, entry.target) == Removal::kFailed)
+      complete = false;
   }
   return complete;
 }
 
-// After the commit point: removes the backups (and any staged file left).
+// After the commit point: removes the backups. Staged files cannot be left
+// by then, as every one was renamed into place before the commit point.
 bool CleanUp(const Ops& os, const Plan& plan) {
   bool complete = true;
   for (const PlanEntry& entry : plan.entries) {
-    if (entry.kind == EntryKind::kFolder) continue;
-    if (entry.kind == EntryKind::kReplace &&
-        !DeleteAnyway(os, SideName(os, entry.target, kBackupSuffix)))
-      complete = false;
-    if (!DeleteAnyway(os, SideName(os, entry.target, kStagedSuffix)))
-      complete = false;
+    if (!IsReplacement(entry)) continue;
+    std::string backup = SideName(os, entry.target, kBackupSuffix);
+    // Win32 deletes no read-only file; the backup kept that attribute.
+    if (entry.kind == EntryKind::kReplaceReadOnly)
+      os.setAttributes(backup.c_str(), platform::kAttrNormal);
+    if (RemoveFile(os, backup) == Removal::kFailed) complete = false;
   }
   return complete;
 }

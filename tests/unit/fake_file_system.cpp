@@ -287,6 +287,17 @@ bool FsDispatchOneMessage() { return false; }
 
 }  // namespace
 
+void PrintTo(const FakeNode& node, std::ostream* out) {
+  if (node.folder) {
+    *out << "folder";
+    return;
+  }
+  *out << "file 0x" << std::hex << node.attributes << std::dec << " \""
+       << (node.content.size() > 40 ? node.content.substr(0, 40) + "..."
+                                    : node.content)
+       << "\"";
+}
+
 std::string FakePath(const std::string& path) {
   std::string key = path;
   std::replace(key.begin(), key.end(), '/', '\\');

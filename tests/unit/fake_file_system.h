@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "platform/fault_injection.h"
@@ -29,6 +30,9 @@ struct FakeNode {
            attributes == other.attributes;
   }
 };
+
+// Readable test output: "file 0x80 \"content\"" or "folder".
+void PrintTo(const FakeNode& node, std::ostream* out);
 
 class FakeFileSystem {
  public:
