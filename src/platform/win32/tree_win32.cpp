@@ -4,6 +4,12 @@
 
 #include <cstring>
 
+// <windows.h> maps these names onto their A/W forms by macro; the backend's
+// own functions keep the plain names that backend_win32.h declares.
+#undef CreateDirectory
+#undef RemoveDirectory
+#undef CopyFile
+
 #include "platform/win32/backend_win32.h"
 
 namespace platform {
@@ -23,7 +29,7 @@ void Fill(const WIN32_FIND_DATAA& found, FindData* entry) {
 Handle FindFirst(const char* searchPath, FindData* entry) {
   if (!searchPath || !entry) return kInvalidHandle;
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(searchPath, &found);
+  HANDLE search = ::FindFirstFileA(searchPath, &found);
   if (search == INVALID_HANDLE_VALUE) return kInvalidHandle;
   Fill(found, entry);
   return reinterpret_cast<Handle>(search);
@@ -32,7 +38,7 @@ Handle FindFirst(const char* searchPath, FindData* entry) {
 bool FindNext(Handle search, FindData* entry) {
   if (search == kInvalidHandle || !entry) return false;
   WIN32_FIND_DATAA found;
-  if (!FindNextFileA(reinterpret_cast<HANDLE>(search), &found)) return false;
+  if (!::FindNextFileA(reinterpret_cast<HANDLE>(search), &found)) return false;
   Fill(found, entry);
   return true;
 }
@@ -44,27 +50,27 @@ bool FindClose(Handle search) {
 
 std::uint32_t GetAttributes(const char* path) {
   if (!path) return kInvalidAttributes;
-  return GetFileAttributesA(path);  // INVALID_FILE_ATTRIBUTES on failure
+  return ::GetFileAttributesA(path);  // INVALID_FILE_ATTRIBUTES on failure
 }
 
 bool SetAttributes(const char* path, std::uint32_t attributes) {
   if (!path) return false;
-  return SetFileAttributesA(path, attributes) != FALSE;
+  return ::SetFileAttributesA(path, attributes) != FALSE;
 }
 
 bool CreateDirectory(const char* path) {
   if (!path) return false;
-  return CreateDirectoryA(path, nullptr) != FALSE;
+  return ::CreateDirectoryA(path, nullptr) != FALSE;
 }
 
 bool RemoveDirectory(const char* path) {
   if (!path) return false;
-  return RemoveDirectoryA(path) != FALSE;
+  return ::RemoveDirectoryA(path) != FALSE;
 }
 
 bool CopyFile(const char* from, const char* to, bool failIfExists) {
   if (!from || !to) return false;
-  return CopyFileA(from, to, failIfExists ? TRUE : FALSE) != FALSE;
+  return ::CopyFileA(from, to, failIfExists ? TRUE : FALSE) != FALSE;
 }
 
 // The walks recognise the tool by its name "update.exe" on Windows.
