@@ -57,8 +57,9 @@ class GameInfo {
   GameInfo& operator=(const GameInfo& other);
   ~GameInfo();
 
-  // Zeroes every header byte and empties strInfDir. The tables are not
-  // released; they stay owned (and are released by Clear or destruction).
+  // Zeroes every header byte (the counts included) and empties strInfDir.
+  // Tables still held are released with it, so that no table outlives the
+  // counts that describe it.
   void Reset();
   // Releases the set table, then the link table, then Reset.
   void Clear();
@@ -99,6 +100,13 @@ class GameInfo {
 
  private:
   void CopyTablesFrom(const GameInfo& other);
+  // Whether each present table holds exactly its header count of records.
+  bool TablesMatchCounts() const;
+
+  // Records actually held by pSets and pLinkInfo; a header count changed
+  // behind the tables' back is caught by TablesMatchCounts.
+  std::uint32_t setRecords_ = 0;
+  std::uint32_t linkRecords_ = 0;
 
   TextString strInfDir;
   // GetGameClass's terminated copy when szGameClass fills its 32 bytes.
