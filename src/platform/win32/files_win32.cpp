@@ -1,6 +1,9 @@
 // Files through the ANSI Win32 calls. Each OpenMode is one combination of
 // access, share mode and disposition for CreateFileA.
 #include <windows.h>
+// The seam's names, not the A/W macros of <windows.h>.
+#undef MoveFile
+#undef DeleteFile
 
 #include "platform/win32/backend_win32.h"
 
