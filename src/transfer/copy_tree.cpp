@@ -27,7 +27,7 @@
 //   UPDATE-JOURNAL 1      first line
 //   D <folder path>       a folder the copy creates
 //   R <file path>         a file the copy replaces (a backup is kept)
-//   O <file path>         the same for a target that was read-only alone
+//   O <file path>         the same for a target that was read-only
 //   N <file path>         a file the copy adds
 //   PLAN <count>          end of the plan, <count> D/R/N lines above
 //   DONE                  commit point: every file is in place
@@ -61,7 +61,7 @@ const char kBackupSuffix[] = ".update-old";
 enum class EntryKind : char {
   kFolder = 'D',           // folder to create
   kReplace = 'R',          // file over an existing target
-  kReplaceReadOnly = 'O',  // the same, the target being read-only alone
+  kReplaceReadOnly = 'O',  // the same, the target being read-only
   kNew = 'N',              // file where there was none
 };
 
@@ -167,15 +167,12 @@ void PlanTree(const Ops& os, const char* sourceDir, const char* targetDir,
         if (attributes == kInvalidAttributes) {
           plan.entries.push_back(
               {EntryKind::kNew, sourcePath.GetText(), targetPath.GetText()});
-        } else if ((attributes & platform::kAttrDirectory) ||
-                   ((attributes & platform::kAttrReadOnly) &&
-                    attributes != platform::kAttrReadOnly)) {
-          // A folder cannot be replaced by a file, and a target that is
-          // read-only together with other attributes is one the platform's
-          // copy refuses to replace: the file cannot be copied.
-          plan.sound = false;
+        } else if (attributes & platform::kAttrDirectory) {
+          plan.sound = false;  // a folder cannot be replaced by a file
         } else {
-          plan.entries.push_back({attributes == platform::kAttrReadOnly
+          // Targets are replaced by renaming, which no attribute prevents;
+          // read-only ones are noted so that their backups can be deleted.
+          plan.entries.push_back({(attributes & platform::kAttrReadOnly)
                                       ? EntryKind::kReplaceReadOnly
                                       : EntryKind::kReplace,
                                   sourcePath.GetText(), targetPath.GetText()});

@@ -102,6 +102,19 @@ TEST_F(CopyTreeTest, ReadOnlyAloneTargetIsReplaced) {
   EXPECT_EQ(after["a.dat"].attributes, platform::kAttrNormal);
 }
 
+TEST_F(CopyTreeTest, ReadOnlyTargetWithOtherAttributesIsReplacedToo) {
+  fs.AddFile("P\\a.dat", "new");
+  fs.AddFile(
+      "I\\a.dat", "old",
+      platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrArchive);
+  // Replacing by renaming is refused by no attribute: replaced and counted,
+  // and the read-only backup does not stay behind.
+  EXPECT_EQ(Copy(), 1u);
+  Tree after = Installation();
+  EXPECT_EQ(after.size(), 1u);
+  EXPECT_EQ(after["a.dat"].content, "new");
+}
+
 struct RefusedCase {
   const char* what;
   bool patchFolder;            // the patch has a folder "x" (else a file)
@@ -134,11 +147,9 @@ TEST_P(CopyRefusedTest, WholeCopyFailsAndNothingChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, CopyRefusedTest,
-    ::testing::Values(
-        RefusedCase{"folder over a file", true, false, platform::kAttrNormal},
-        RefusedCase{"file over a folder", false, true, 0},
-        RefusedCase{"read-only and hidden target", false, false,
-                    platform::kAttrReadOnly | platform::kAttrHidden}));
+    ::testing::Values(RefusedCase{"folder over a file", true, false,
+                                  platform::kAttrNormal},
+                      RefusedCase{"file over a folder", false, true, 0}));
 
 TEST_F(CopyTreeTest, FailedStagingUndoesFoldersAndFiles) {
   fs.AddFile("P\\a.dat", "new a");
@@ -193,6 +204,8 @@ TEST_F(CopyTreeTest, RecoveryOfJournalsThatChangedNothingOrAreForeign) {
 void BuildInstallationAndPatch(FakeFileSystem& fs) {
   fs.AddFile("I\\a.dat", "old a");
   fs.AddFile("I\\b.dat", "old b", platform::kAttrReadOnly);
+  fs.AddFile("I\\g.dat", "old g",
+             platform::kAttrReadOnly | platform::kAttrArchive);
   fs.AddFile("I\\keep.txt", "keep");
   fs.AddFile("I\\.cfg", "dot file of the installation");
   fs.AddFile("I\\sub\\d.dat", "old d");
@@ -200,6 +213,7 @@ void BuildInstallationAndPatch(FakeFileSystem& fs) {
   fs.AddFile("P\\a.dat", "new a");
   fs.AddFile("P\\b.dat", "new b");
   fs.AddFile("P\\c.dat", "new c", platform::kAttrReadOnly);
+  fs.AddFile("P\\g.dat", "new g");
   fs.AddFile("P\\sub\\d.dat", "new d");
   fs.AddFile("P\\sub\\e.dat", "new e");
   fs.AddFile("P\\fresh\\deep\\f.dat", "new f");
@@ -207,7 +221,7 @@ void BuildInstallationAndPatch(FakeFileSystem& fs) {
   fs.AddFile("P\\.secret", "never copied");
 }
 
-constexpr std::uint32_t kPatchFiles = 6;
+constexpr std::uint32_t kPatchFiles = 7;
 
 Tree ExpectedNewInstallation(Tree old) {
   old["a.dat"].content = "new a";
@@ -217,6 +231,8 @@ Tree ExpectedNewInstallation(Tree old) {
   file.content = "new c";
   file.attributes = platform::kAttrReadOnly;
   old["c.dat"] = file;
+  old["g.dat"] = old["a.dat"];
+  old["g.dat"].content = "new g";
   old["sub\\d.dat"].content = "new d";
   file.attributes = platform::kAttrNormal;
   file.content = "new e";
