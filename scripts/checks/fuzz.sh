@@ -26,6 +26,10 @@ cp "$sample" "$work/corpus/sample"
 head -c 4 "$sample" > "$work/corpus/size-word"
 head -c 1496 "$sample" > "$work/corpus/short-header"
 head -c 1800 "$sample" > "$work/corpus/inside-set-table"
+# The sample with other announced header sizes: 1496, 1753 and 0xFFFFFFFF.
+{ printf '\330\005\000\000'; tail -c +5 "$sample"; } > "$work/corpus/size-1496"
+{ printf '\331\006\000\000'; tail -c +5 "$sample"; } > "$work/corpus/size-1753"
+{ printf '\377\377\377\377'; tail -c +5 "$sample"; } > "$work/corpus/size-max"
 
 echo "fuzz.sh: fuzzing GameInfo::Load for $seconds s"
 "$fuzzer" -max_total_time="$seconds" -max_len=8192 -timeout=20 \
