@@ -1,18 +1,25 @@
-// NOT YET IMPLEMENTED: placeholder so the build links; every call fails.
+// Message queue and message boxes through the ANSI user32 calls.
+#include <windows.h>
+
 #include "platform/win32/backend_win32.h"
 
 namespace platform {
 namespace win32 {
 
+// PeekMessageA with no window filter and no message range removes the next
+// message of this thread without waiting.
 bool DispatchOneMessage() {
-  return false;
+  MSG message;
+  if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+  TranslateMessage(&message);
+  DispatchMessageA(&message);
+  return true;
 }
 
-void ShowMessageBox(const char* text, const char* caption, std::uint32_t type, bool desktopOwner) {
-  (void)text;
-  (void)caption;
-  (void)type;
-  (void)desktopOwner;
+void ShowMessageBox(const char* text, const char* caption, std::uint32_t type,
+                    bool desktopOwner) {
+  HWND owner = desktopOwner ? GetDesktopWindow() : nullptr;
+  MessageBoxA(owner, text, caption, type);
 }
 
 }  // namespace win32
