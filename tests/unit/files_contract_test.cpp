@@ -155,7 +155,7 @@ TEST_F(FilesContract, SharedReadersAdmitReadersOnly) {
   os.closeFile(first);
 }
 
-TEST_F(FilesContract, QueryOpenGivesTheSize) {
+TEST_F(FilesContract, QueryOpenGivesTheSizeAndIgnoresSharing) {
   folder.Write("q.bin", Bytes(1234, 0));
   Handle file = Open("q.bin", OpenMode::kQueryExclusive);
   ASSERT_NE(kInvalidHandle, file);
@@ -163,7 +163,15 @@ TEST_F(FilesContract, QueryOpenGivesTheSize) {
   // The size is available without data access.
   EXPECT_TRUE(os.fileSize(file, &size));
   EXPECT_EQ(1234u, size);
+  // An open without data access takes no part in sharing: others still
+  // open the file beside it, even without sharing.
+  EXPECT_TRUE(CanOpen("q.bin", OpenMode::kReadExclusive));
   EXPECT_TRUE(os.closeFile(file));
+  // And it gets in beside a holder that shares nothing.
+  Handle held = Open("q.bin", OpenMode::kReadExclusive);
+  ASSERT_NE(kInvalidHandle, held);
+  EXPECT_TRUE(CanOpen("q.bin", OpenMode::kQueryExclusive));
+  os.closeFile(held);
 }
 
 TEST_F(FilesContract, FoldersAreNotOpenedAsFiles) {
