@@ -1,0 +1,431 @@
+// GameInfo::BuildFromDefinition: fills the record from a definition file
+// (INI text) and the installation, then saves it as game.inf.
+//
+// Departures from the plain reading of the build, each for a reason:
+//  - The sets are counted in ONE walk of the installation for all sets
+//    (each file opened once, its size added to every set that leaves it in)
+//    instead of one walk per set; the counts are the same. CountSetFiles
+//    keeps the one-set meaning and uses the same walk.
+//  - The version query sleeps while the game runs (waking for messages to
+//    drain them) and gives up after kGameVersionTimeoutMs, ending the game;
+//    the field is 0 then. A path holding a double quote is not started.
+//  - The registry key is deleted only for a version text that is not empty
+//    and holds no backslash, so the definition file cannot name another key.
+//  - An "Exlude" value longer than kMaxExcludeLength characters is cut to
+//    that length; wExcludeLen holds the stored length.
+//  - The tables the record held before are released at the start; a table
+//    whose memory cannot be obtained ends the build with false, unsaved.
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/pump_messages.h"
+#include "common/text_string.h"
+#include "gameinfo/game_info.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The longest game run the version query waits for.
+constexpr std::uint32_t kGameVersionTimeoutMs = 60000;
+
+// The longest "Exlude" value stored: the list, its final NUL and the closing
+// empty name must fit into the 128 bytes of szExclude.
+constexpr std::size_t kMaxExcludeLength = sizeof(SetInfo::szExclude) - 2;
+
+// The buffer an "Exlude" value is read into.
+constexpr std::uint32_t kExcludeReadSize = 1024;
+
+constexpr char kDescriptionSection[] = "Description";
+constexpr char kExcludeSeparator = '@';
+
+// Integer key of the definition file.
+std::uint32_t ReadInteger(const char* section, const char* key,
+                          int defaultValue, const char* file) {
+  return platform::Current().profileInt(section, key, defaultValue, file);
+}
+
+// Text key into a fixed field, cut to the field's width less one.
+template <std::size_t N>
+void ReadText(const char* section, const char* key, char (&field)[N],
+              const char* file) {
+  platform::Current().profileString(section, key, "", field,
+                                    static_cast<std::uint32_t>(N), file);
+}
+
+// A flag key: its bit is set when the integer is exactly 1; an absent key
+// counts as 1.
+std::uint8_t FlagValue(const char* key, std::uint8_t bit, const char* file) {
+  return ReadInteger(kDescriptionSection, key, 1, file) == 1 ? bit : 0;
+}
+
+// Appends a fixed text field (which may fill its whole width).
+template <std::size_t N>
+bool AppendField(TextString& text, const char (&field)[N]) {
+  return text.AppendBytes(field, static_cast<std::uint32_t>(strnlen(field, N)));
+}
+
+// `folder` joined with `name` by the path rule.
+template <std::size_t N>
+bool JoinField(TextString& path, const char (&name)[N]) {
+  AppendSeparator(path);
+  return AppendField(path, name);
+}
+
+// Fills a set's exclusion list from its "Exlude" value.
+void FillExclusion(SetInfo& set, const char* value) {
+  std::size_t length = std::strlen(value);
+  if (length > kMaxExcludeLength) length = kMaxExcludeLength;
+  set.wExcludeLen = static_cast<std::uint16_t>(length);
+  set.wFileExclude = 0;
+  for (std::size_t p = 0; p < length; ++p) {
+    set.szExclude[p] = value[p] == kExcludeSeparator ? '\0' : value[p];
+    if (p >= 2 && value[p - 2] == kExcludeSeparator &&
+        value[p - 1] == kExcludeSeparator) {
+      set.wFileExclude = static_cast<std::uint16_t>(p);
+    }
+  }
+  std::memset(set.szExclude + length, 0, sizeof(set.szExclude) - length);
+}
+
+// The names of one list of szExclude, from `start` to the first empty name.
+std::vector<std::string> ListNames(const SetInfo& set, std::size_t start) {
+  std::vector<std::string> names;
+  const std::size_t width = sizeof(set.szExclude);
+  while (start < width && set.szExclude[start] != '\0') {
+    std::size_t length = strnlen(set.szExclude + start, width - start);
+    names.emplace_back(set.szExclude + start, length);
+    start += length + 1;
+  }
+  return names;
+}
+
+// ASCII case folding, used only to sort names into buckets; whether two
+// names match is always decided by the platform's compareTextNoCase.
+std::string FoldKey(const std::string& name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
+
+bool IsAscii(const char* name) {
+  for (; *name; ++name)
+    if (static_cast<unsigned char>(*name) >= 0x80) return false;
+  return true;
+}
+
+// The exclusion names of the sets being counted, each with the sets that
+// exclude it as a directory and as a file. Finding the sets that leave an
+// entry out costs one bucket lookup, however many sets there are.
+class ExclusionIndex {
+ public:
+  ExclusionIndex(const SetInfo* sets, const std::vector<std::uint32_t>& which,
+                 std::uint32_t setCount)
+      : mark_(setCount, 0) {
+    for (std::uint32_t index : which) {
+      const SetInfo& set = sets[index];
+      for (const std::string& name : ListNames(set, 0))
+        Add(name).directorySets.push_back(index);
+      for (const std::string& name : ListNames(set, set.wFileExclude))
+        Add(name).fileSets.push_back(index);
+    }
+  }
+
+  // The sets of `active` that do not leave out the entry `name`. Returns
+  // `active` itself when none leaves it out.
+  const std::vector<std::uint32_t>& Remaining(
+      const char* name, bool directory,
+      const std::vector<std::uint32_t>& active,
+      std::vector<std::uint32_t>* storage) {
+    ++generation_;
+    bool any = false;
+    auto check = [&](const Name& candidate) {
+      const std::vector<std::uint32_t>& excluding =
+          directory ? candidate.directorySets : candidate.fileSets;
+      if (excluding.empty() || platform::Current().compareTextNoCase(
+                                   candidate.text.c_str(), name) != 0) {
+        return;
+      }
+      for (std::uint32_t index : excluding) mark_[index] = generation_;
+      any = true;
+    };
+    if (IsAscii(name)) {
+      auto found = buckets_.find(FoldKey(name));
+      if (found != buckets_.end())
+        for (std::size_t i : found->second) check(names_[i]);
+      for (std::size_t i : wideNames_) check(names_[i]);
+    } else {
+      // A name outside ASCII may match any name under the platform's rules.
+      for (const Name& candidate : names_) check(candidate);
+    }
+    if (!any) return active;
+    storage->clear();
+    for (std::uint32_t index : active)
+      if (mark_[index] != generation_) storage->push_back(index);
+    return *storage;
+  }
+
+ private:
+  struct Name {
+    std::string text;
+    std::vector<std::uint32_t> directorySets;
+    std::vector<std::uint32_t> fileSets;
+  };
+
+  Name& Add(const std::string& text) {
+    std::string key = FoldKey(text);
+    std::vector<std::size_t>& bucket = buckets_[key];
+    for (std::size_t i : bucket)
+      if (names_[i].text == text) return names_[i];
+    bucket.push_back(names_.size());
+    if (!IsAscii(text.c_str())) wideNames_.push_back(names_.size());
+    names_.push_back(Name{text, {}, {}});
+    return names_.back();
+  }
+
+  std::vector<Name> names_;
+  std::unordered_map<std::string, std::vector<std::size_t>> buckets_;
+  std::vector<std::size_t> wideNames_;
+  std::vector<std::uint32_t> mark_;
+  std::uint32_t generation_ = 0;
+};
+
+bool IsZipFile(const char* name) {
+  const char* dot = std::strrchr(name, '.');
+  return dot && platform::Current().compareTextNoCase(dot, ".zip") == 0;
+}
+
+// Walks `folder` depth first and adds every file to each set of `active`
+// that leaves it in. A directory is entered once for all the sets that do
+// not leave it out.
+void ScanFolder(const TextString& folder, SetInfo* sets,
+                const std::vector<std::uint32_t>& active,
+                ExclusionIndex& index) {
+  const platform::Ops& os = platform::Current();
+  TextString pattern(folder);
+  AppendSeparator(pattern);
+  if (!pattern.Append("*.*")) return;
+  platform::FindData entry;
+  platform::Handle search = os.findFirst(pattern.GetText(), &entry);
+  if (search == platform::kInvalidHandle) return;
+  std::vector<std::uint32_t> storage;
+  do {
+    entry.name[sizeof(entry.name) - 1] = '\0';
+    if (entry.name[0] == '.') continue;
+    bool directory = (entry.attributes & platform::kAttrDirectory) != 0;
+    if (!directory && IsZipFile(entry.name)) continue;
+    const std::vector<std::uint32_t>& remaining =
+        index.Remaining(entry.name, directory, active, &storage);
+    if (remaining.empty()) continue;
+    TextString path(folder);
+    AppendSeparator(path);
+    if (!path.Append(entry.name)) continue;
+    if (directory) {
+      // `storage` is reused by the next entry, so the subfolder gets its own.
+      std::vector<std::uint32_t> subfolderSets(remaining);
+      ScanFolder(path, sets, subfolderSets, index);
+      continue;
+    }
+    FileHandle file;
+    if (!file.Attach(
+                 os.openFile(path.GetText(), platform::OpenMode::kReadShared))
+             .IsValid())
+      continue;
+    std::uint64_t size = 0;
+    if (!os.fileSize(file.Get(), &size)) size = 0;
+    for (std::uint32_t set : remaining) {
+      sets[set].dwFiles += 1;
+      sets[set].dwBytes += static_cast<std::uint32_t>(size);
+    }
+  } while (os.findNext(search, &entry));
+  os.findClose(search);
+}
+
+}  // namespace
+
+bool GameInfo::BuildFromDefinition(const char* definitionFile,
+                                   const char* installDir) {
+  if (!definitionFile || !*definitionFile) return false;
+  if (!installDir) installDir = "";
+  const platform::Ops& os = platform::Current();
+  const char* file = definitionFile;
+  GameInfoHeader& h = _gameInfo;
+
+  // Header fields that no key fills. Tables of an earlier content go; new
+  // ones are made once the header has passed the validity test.
+  h.dwSize = kGameInfoHeaderSize;
+  h.nReserved = -1;
+  h.dwReserved1 = 0;
+  h.dwReserved2 = 0;
+  ReleaseTables();
+  h.bFlags = 0;
+
+  // Keys 1 to 11 of the "Description" section, in this order.
+  h.wSets = static_cast<std::uint16_t>(
+      ReadInteger(kDescriptionSection, "Sets", 0, file));
+  h.wLinks = static_cast<std::uint16_t>(
+      ReadInteger(kDescriptionSection, "Links", 0, file));
+  ReadText(kDescriptionSection, "Version", h.szVersion, file);
+  ReadText(kDescriptionSection, "ReadMeFile", h.szReadMeFile, file);
+  ReadText(kDescriptionSection, "GameExe", h.szGameExe, file);
+  ReadText(kDescriptionSection, "GameClass", h.szGameClass, file);
+  ReadText(kDescriptionSection, "DestDir", h.szDestDir, file);
+  ReadText(kDescriptionSection, "AddDestDir", h.szAddDestDir, file);
+  ReadText(kDescriptionSection, "RelDir", h.szRelDir, file);
+  ReadText(kDescriptionSection, "LangDir", h.szLangDir, file);
+  ReadText(kDescriptionSection, "LangDef", h.szLangDef, file);
+
+  if (h.szGameExe[0] == '\0') {
+    TextString message;
+    message.Format(
+        "The game.inf header is not valid.\r\nPlease check the definition "
+        "file %s",
+        definitionFile);
+    os.showMessageBox(message.GetText(), "Warning", platform::kMbIconError,
+                      false);
+    return false;
+  }
+
+  h.bFlags = static_cast<std::uint8_t>(FlagValue("DirectX", 1, file) |
+                                       FlagValue("Protected", 2, file) |
+                                       FlagValue("Demo", 4, file));
+
+  h.dwMajorVer = QueryGameVersion(installDir, "-GETMAJORVER");
+  h.dwMinorVer = QueryGameVersion(installDir, "-GETMINORVER");
+  h.dwBuildVer = QueryGameVersion(installDir, "-GETBUILDVER");
+
+  h.wLanguage = ReadLanguageIndex(installDir);
+
+  // The version's own registry key goes; a version text that is empty or
+  // holds a backslash could name another key, so then nothing is deleted.
+  std::size_t versionLength = strnlen(h.szVersion, sizeof(h.szVersion));
+  if (versionLength > 0 && !std::memchr(h.szVersion, '\\', versionLength)) {
+    platform::RegistryKey software = 0;
+    if (os.registryOpenKey(platform::RegistryRoot::kLocalMachine, "SOFTWARE",
+                           platform::RegistryAccess::kModifyKeys,
+                           &software) == platform::kRegistrySuccess) {
+      TextString subkey("Quorvath Software\\");
+      AppendField(subkey, h.szVersion);
+      os.registryDeleteKey(software, subkey.GetText());
+      os.registryCloseKey(software);
+    }
+  }
+
+  // Both tables, zero-filled; without them the saved counts would describe
+  // tables that are not there, so the build stops.
+  if (!AllocateTables(h.wSets, h.wLinks)) return false;
+
+  std::vector<std::uint32_t> allSets;
+  TextString section;
+  for (std::uint32_t i = 0; i < h.wSets; ++i) {
+    char exclude[kExcludeReadSize];
+    section.Format("Set%.2u", i + 1);
+    os.profileString(section.GetText(), "Exlude", "", exclude, sizeof exclude,
+                     file);
+    exclude[sizeof exclude - 1] = '\0';
+    FillExclusion(h.pSets[i], exclude);
+    allSets.push_back(i);
+  }
+  if (!allSets.empty()) {
+    TextString folder(installDir);
+    JoinField(folder, h.szRelDir);
+    ExclusionIndex index(h.pSets, allSets, h.wSets);
+    ScanFolder(folder, h.pSets, allSets, index);
+  }
+
+  for (std::uint32_t j = 0; j < h.wLinks; ++j) {
+    LinkInfo& link = h.pLinkInfo[j];
+    section.Format("L%.2u", j + 1);
+    link.bType = static_cast<std::uint8_t>(
+        ReadInteger(section.GetText(), "Typ", 0, file));
+    ReadText(section.GetText(), "Name", link.szName, file);
+    ReadText(section.GetText(), "Target", link.szTarget, file);
+    ReadText(section.GetText(), "Description", link.szDescription, file);
+    ReadText(section.GetText(), "GroupName", link.szGroupName, file);
+  }
+
+  return Save(installDir);
+}
+
+// Starts the game executable with `versionSwitch` and returns its exit code;
+// 0 when it cannot be started, when its path holds a double quote (which
+// would end the quoted program name early), or when it does not end within
+// kGameVersionTimeoutMs (it is ended then).
+std::uint32_t GameInfo::QueryGameVersion(const char* installDir,
+                                         const char* versionSwitch) {
+  const platform::Ops& os = platform::Current();
+  TextString path(installDir ? installDir : "");
+  JoinField(path, _gameInfo.szRelDir);
+  JoinField(path, _gameInfo.szGameExe);
+  if (std::strchr(path.GetText(), '"')) return 0;
+
+  TextString command("\"");
+  command.Append(path.GetText());
+  command.Append("\" ");
+  command.Append(versionSwitch ? versionSwitch : "");
+  // CreateProcessA may write into the command line, so it gets a copy.
+  std::vector<char> commandLine(command.GetText(),
+                                command.GetText() + command.GetLength() + 1);
+  platform::Handle process = os.startProcess(commandLine.data());
+  if (process == platform::kInvalidHandle) return 0;
+
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(kGameVersionTimeoutMs);
+  std::uint32_t code = 0;
+  bool ended = false;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - Clock::now())
+                    .count();
+    if (left <= 0) break;
+    platform::WaitResult waited =
+        os.waitProcessOrMessage(process, static_cast<std::uint32_t>(left));
+    if (waited == platform::WaitResult::kMessageWaiting) {
+      PumpMessages();
+      continue;
+    }
+    if (waited == platform::WaitResult::kEnded) {
+      // The process has ended, so the code read is final even if it is 259.
+      ended = os.processExitCode(process, &code);
+    }
+    break;
+  }
+  if (!ended) {
+    os.terminateProcess(process, 0);
+    code = 0;
+  }
+  os.closeProcess(process);
+  return code;
+}
+
+// The first two bytes of the language file, low byte first; 0 when the file
+// cannot be opened, its single byte when it holds one.
+std::uint16_t GameInfo::ReadLanguageIndex(const char* installDir) {
+  const platform::Ops& os = platform::Current();
+  TextString path(installDir ? installDir : "");
+  JoinField(path, _gameInfo.szLangDir);
+  JoinField(path, _gameInfo.szLangDef);
+  FileHandle file;
+  if (!file.Attach(os.openFile(path.GetText(), platform::OpenMode::kReadShared))
+           .IsValid())
+    return 0;
+  std::uint8_t bytes[2] = {0, 0};
+  std::uint32_t done = 0;
+  os.readFile(file.Get(), bytes, sizeof bytes, &done);
+  if (done < 2) bytes[1] = 0;
+  if (done < 1) bytes[0] = 0;
+  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+// Adds every file below `folder` that the set at `setIndex` leaves in to
+// that set's counts.
+void GameInfo::CountSetFiles(const char* folder, std::uint32_t setIndex) {
+  if (!_gameInfo.pSets || setIndex >= _gameInfo.wSets || !folder) return;
+  std::vector<std::uint32_t> one(1, setIndex);
+  ExclusionIndex index(_gameInfo.pSets, one, _gameInfo.wSets);
+  ScanFolder(TextString(folder), _gameInfo.pSets, one, index);
+}

@@ -1,0 +1,587 @@
+// GameInfo::BuildFromDefinition over real definition files, a real game
+// stand-in (tests/programs/exit_with) and real installation folders, with
+// the platform wrapped so that calls can be seen or replaced.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gameinfo/game_info.h"
+#include "platform/fault_injection.h"
+#include "unit/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names of one list of szExclude, from `start` to the first empty name.
+std::vector<std::string> ListAt(const SetInfo& set, std::size_t start) {
+  std::vector<std::string> names;
+  while (start < sizeof set.szExclude && set.szExclude[start] != '\0') {
+    names.emplace_back(set.szExclude + start);
+    start += names.back().size() + 1;
+  }
+  return names;
+}
+
+std::size_t CountOf(const std::vector<std::string>& log,
+                    const std::string& prefix) {
+  std::size_t count = 0;
+  for (const std::string& line : log)
+    if (line.compare(0, prefix.size(), prefix) == 0) ++count;
+  return count;
+}
+
+// An installation folder with a definition file beside it (in the same
+// scratch folder, outside the scanned tree).
+class BuilderTest : public ::testing::Test {
+ protected:
+  std::string Install() const { return scratch_.Path("install"); }
+  std::string InstallPath(const std::string& relative) const {
+    return (fs::path(Install()) / relative).string();
+  }
+  std::string Definition() const { return scratch_.Path("definition.ini"); }
+
+  void SetUp() override { fs::create_directories(Install()); }
+
+  void WriteDefinition(const std::string& text) {
+    std::ofstream(Definition(), std::ios::binary) << text;
+  }
+  void WriteFile(const std::string& relative, const std::string& content) {
+    fs::path path = fs::path(Install()) / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  // Puts the game stand-in at bin/game.exe answering the given lines.
+  void AddGame(const std::string& answers) {
+    fs::create_directories(InstallPath("bin"));
+    fs::copy_file(EXIT_WITH_PATH, InstallPath("bin/game.exe"),
+                  fs::copy_options::overwrite_existing);
+    fs::permissions(InstallPath("bin/game.exe"), fs::perms::owner_all,
+                    fs::perm_options::add);
+    WriteFile("bin/exit_with.txt", answers);
+  }
+  std::string GameLog() const {
+    std::ifstream in(InstallPath("bin/exit_with.log"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Build(GameInfo& info) {
+    return info.BuildFromDefinition(Definition().c_str(), Install().c_str());
+  }
+  // True when the platform can enumerate folders (the tree backend).
+  bool CanEnumerate() const {
+    platform::FindData entry;
+    std::string pattern = (fs::path(Install()) / "*.*").string();
+    platform::Handle search =
+        platform::Current().findFirst(pattern.c_str(), &entry);
+    if (search == platform::kInvalidHandle) return false;
+    platform::Current().findClose(search);
+    return true;
+  }
+
+  ScratchFolder scratch_;
+};
+
+constexpr char kHeader[] =
+    "[Description]\nVersion=1.0\nGameExe=game.exe\nRelDir=bin\n";
+
+TEST_F(BuilderTest, NullOrEmptyDefinitionChangesNothing) {
+  platform::FaultInjector faults;
+  GameInfo info;
+  info._gameInfo.wLanguage = 7;
+  for (const char* definition : {static_cast<const char*>(nullptr), ""}) {
+    // Nothing is read or shown and the record keeps its content.
+    EXPECT_FALSE(info.BuildFromDefinition(definition, Install().c_str()));
+    EXPECT_EQ(info._gameInfo.dwSize, 0u);
+    EXPECT_EQ(info._gameInfo.wLanguage, 7);
+  }
+  EXPECT_EQ(faults.Calls(), 0u);
+  EXPECT_TRUE(faults.MessageBoxes().empty());
+}
+
+TEST_F(BuilderTest, DefinitionWithoutGameExeWarnsAndStops) {
+  platform::FaultInjector faults;
+  GameInfo info;
+  const std::string missing = scratch_.Path("no such definition.ini");
+  // The box names the path unchanged, with caption "Warning" and the error
+  // icon; no game is started, no key deleted, no table made, nothing saved.
+  EXPECT_FALSE(info.BuildFromDefinition(missing.c_str(), Install().c_str()));
+  ASSERT_EQ(faults.MessageBoxes().size(), 1u);
+  EXPECT_EQ(faults.MessageBoxes()[0].text,
+            "The game.inf header is not valid.\r\nPlease check the "
+            "definition file " +
+                missing);
+  EXPECT_EQ(faults.MessageBoxes()[0].caption, "Warning");
+  EXPECT_EQ(faults.MessageBoxes()[0].type, platform::kMbIconError);
+  EXPECT_FALSE(faults.MessageBoxes()[0].desktopOwner);
+  EXPECT_EQ(faults.Calls("startProcess"), 0u);
+  EXPECT_EQ(faults.Calls("registryOpenKey"), 0u);
+  EXPECT_EQ(info._gameInfo.pSets, nullptr);
+  EXPECT_FALSE(fs::exists(InstallPath("game.inf")));
+
+  // A definition with counts but no GameExe leaves the new counts, the
+  // fixed header fields and no tables.
+  WriteDefinition("[Description]\nSets=3\nLinks=2\nVersion=9\n");
+  EXPECT_FALSE(Build(info));
+  EXPECT_EQ(info._gameInfo.dwSize, kGameInfoHeaderSize);
+  EXPECT_EQ(info._gameInfo.nReserved, -1);
+  EXPECT_EQ(info._gameInfo.wSets, 3);
+  EXPECT_EQ(info._gameInfo.wLinks, 2);
+  EXPECT_EQ(info._gameInfo.pSets, nullptr);
+  EXPECT_EQ(info._gameInfo.pLinkInfo, nullptr);
+  EXPECT_FALSE(fs::exists(InstallPath("game.inf")));
+}
+
+TEST_F(BuilderTest, ExclusionLists) {
+  struct Case {
+    const char* value;
+    std::uint16_t length;
+    std::uint16_t fileStart;
+    std::vector<std::string> directories;
+    std::vector<std::string> files;
+  };
+  const std::string longValue = std::string(130, 'd') + "@@f";
+  const Case cases[] = {
+      {"bin@@readme.txt@x.dat", 21, 5, {"bin"}, {"readme.txt", "x.dat"}},
+      {"a@b", 3, 0, {"a", "b"}, {"a", "b"}},
+      {"@@x.txt", 7, 2, {}, {"x.txt"}},
+      {"a@@", 3, 0, {"a"}, {"a"}},
+      {"a@@b@@c", 7, 6, {"a"}, {"c"}},
+      {"a@@@b", 5, 4, {"a"}, {"b"}},
+      {"a@@b@@", 6, 3, {"a"}, {"b"}},
+      {"@a", 2, 0, {}, {}},
+      {"", 0, 0, {}, {}},
+      // Longer than 126 characters: cut to 126, so the file list is lost.
+      {longValue.c_str(),
+       126,
+       0,
+       {std::string(126, 'd')},
+       {std::string(126, 'd')}},
+  };
+  std::string definition = "[Description]\nGameExe=game.exe\nSets=10\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    char section[16];
+    std::snprintf(section, sizeof section, "Set%.2zu", i + 1);
+    definition +=
+        std::string("[") + section + "]\nExlude=" + cases[i].value + "\n";
+  }
+  WriteDefinition(definition);
+  GameInfo info;
+  ASSERT_TRUE(Build(info));
+  ASSERT_NE(info._gameInfo.pSets, nullptr);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const SetInfo& set = info._gameInfo.pSets[i];
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.value);
+    // Length, file-list start and both lists as the value's separators say;
+    // every byte after the stored text is zero.
+    EXPECT_EQ(set.wExcludeLen, c.length);
+    EXPECT_EQ(set.wFileExclude, c.fileStart);
+    EXPECT_EQ(ListAt(set, 0), c.directories);
+    EXPECT_EQ(ListAt(set, set.wFileExclude), c.files);
+    for (std::size_t p = c.length; p < sizeof set.szExclude; ++p)
+      ASSERT_EQ(set.szExclude[p], '\0') << p;
+  }
+}
+
+TEST_F(BuilderTest, FlagKeys) {
+  struct Case {
+    const char* keys;
+    std::uint8_t flags;
+  };
+  const Case cases[] = {
+      {"", 7},
+      {"DirectX=0\n", 6},
+      {"DirectX=1\n", 7},
+      {"DirectX=2\n", 6},
+      {"DirectX=-1\nProtected=yes\n", 4},
+      {"DirectX=1\nProtected=0\nDemo=0\n", 1},
+      {"DirectX=0\nProtected=1\nDemo=2\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    WriteDefinition(std::string(kHeader) + c.keys);
+    GameInfo info;
+    // An absent flag key sets its bit; only the value 1 sets it otherwise.
+    ASSERT_TRUE(Build(info));
+    EXPECT_EQ(info._gameInfo.bFlags, c.flags);
+  }
+}
+
+TEST_F(BuilderTest, HeaderTextsAndLinks) {
+  const std::string name70(70, 'n');
+  const std::string target300(300, 't');
+  WriteDefinition(
+      "[Description]\nSets=0\nLinks=3\nVersion=1.02\nReadMeFile=Liesmich.txt\n"
+      "GameExe=game.exe\nGameClass=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\n"
+      "DestDir=C:\\Games\\Brenvick\nAddDestDir=Extras\nRelDir=bin\n"
+      "LangDir=lang\nLangDef=lang.def\n"
+      "[L01]\nTyp=300\nName=" +
+      name70 + "\nTarget=" + target300 +
+      "\nDescription=Play\nGroupName=Brenvick\n"
+      "[L2]\nTyp=9\n[L02]\nTyp=-1\nName=Second\n");
+  GameInfo info;
+  ASSERT_TRUE(Build(info));
+  const GameInfoHeader& h = info._gameInfo;
+  // Texts land in their fields, cut to the width less one.
+  EXPECT_STREQ(h.szVersion, "1.02");
+  EXPECT_STREQ(h.szReadMeFile, "Liesmich.txt");
+  EXPECT_STREQ(h.szGameClass, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
+  EXPECT_STREQ(h.szDestDir, "C:\\Games\\Brenvick");
+  EXPECT_STREQ(h.szAddDestDir, "Extras");
+  EXPECT_STREQ(h.szLangDir, "lang");
+  EXPECT_STREQ(h.szLangDef, "lang.def");
+  ASSERT_NE(h.pLinkInfo, nullptr);
+  ASSERT_EQ(h.wLinks, 3);
+  // Typ=300 keeps its low 8 bits (44); a 70-character Name keeps 63.
+  EXPECT_EQ(h.pLinkInfo[0].bType, 44);
+  EXPECT_EQ(std::string(h.pLinkInfo[0].szName), name70.substr(0, 63));
+  EXPECT_EQ(std::string(h.pLinkInfo[0].szTarget), target300.substr(0, 255));
+  EXPECT_STREQ(h.pLinkInfo[0].szDescription, "Play");
+  EXPECT_STREQ(h.pLinkInfo[0].szGroupName, "Brenvick");
+  // The second link comes from L02, not from L2; the third has no section.
+  EXPECT_EQ(h.pLinkInfo[1].bType, 255);
+  EXPECT_STREQ(h.pLinkInfo[1].szName, "Second");
+  EXPECT_EQ(h.pLinkInfo[2].bType, 0);
+  EXPECT_STREQ(h.pLinkInfo[2].szName, "");
+}
+
+TEST_F(BuilderTest, SetSectionsAreNumberedWithTwoDigitsAtLeast) {
+  std::string definition = "[Description]\nGameExe=game.exe\nSets=100\n";
+  definition += "[Set1]\nExlude=wrong\n";
+  for (int i = 1; i <= 12; ++i)
+    definition += "[Set" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+                  "]\nExlude=s" + std::to_string(i) + "\n";
+  definition += "[Set100]\nExlude=hundred\n";
+  WriteDefinition(definition);
+  GameInfo info;
+  ASSERT_TRUE(Build(info));
+  // Sets 1 to 12 read Set01 to Set12, set 100 reads Set100, the rest none.
+  for (int i = 1; i <= 12; ++i)
+    EXPECT_EQ(ListAt(info._gameInfo.pSets[i - 1], 0),
+              std::vector<std::string>{"s" + std::to_string(i)});
+  EXPECT_EQ(ListAt(info._gameInfo.pSets[99], 0),
+            std::vector<std::string>{"hundred"});
+  EXPECT_EQ(info._gameInfo.pSets[12].wExcludeLen, 0);
+}
+
+TEST_F(BuilderTest, VersionQueriesAskTheGameInOrder) {
+  AddGame("-GETMAJORVER 3\n-GETMINORVER 14\n-GETBUILDVER 159\n");
+  WriteDefinition(kHeader);
+  GameInfo info;
+  // Each field holds the exit code of its own run, asked in the order
+  // major, minor, build.
+  ASSERT_TRUE(Build(info));
+  EXPECT_EQ(info._gameInfo.dwMajorVer, 3u);
+  EXPECT_EQ(info._gameInfo.dwMinorVer, 14u);
+  EXPECT_EQ(info._gameInfo.dwBuildVer, 159u);
+  EXPECT_EQ(GameLog(), "-GETMAJORVER\n-GETMINORVER\n-GETBUILDVER\n");
+}
+
+TEST_F(BuilderTest, GameThatCannotBeStartedGivesZeroAndTheBuildSaves) {
+  WriteFile("bin/game.exe", "not a program");
+  WriteDefinition(kHeader);
+  GameInfo info;
+  info._gameInfo.dwMajorVer = 5;
+  // All three fields are 0 and game.inf is still written.
+  ASSERT_TRUE(Build(info));
+  EXPECT_EQ(info._gameInfo.dwMajorVer, 0u);
+  EXPECT_EQ(info._gameInfo.dwMinorVer, 0u);
+  EXPECT_EQ(info._gameInfo.dwBuildVer, 0u);
+  EXPECT_TRUE(fs::exists(InstallPath("game.inf")));
+}
+
+TEST_F(BuilderTest, PathWithAQuoteIsNeverStarted) {
+  platform::FaultInjector faults;
+  WriteDefinition("[Description]\nGameExe=game.exe\" -evil\nRelDir=bin\n");
+  GameInfo info;
+  // No process is started and the fields are 0.
+  ASSERT_TRUE(Build(info));
+  EXPECT_EQ(faults.Calls("startProcess"), 0u);
+  EXPECT_EQ(info._gameInfo.dwMajorVer, 0u);
+}
+
+TEST_F(BuilderTest, GameThatNeverEndsIsEndedAndGivesZero) {
+  AddGame("-GETMAJORVER hang\n-GETMINORVER 2\n-GETBUILDVER 3\n");
+  WriteDefinition(kHeader);
+  platform::FaultInjector faults;
+  // The wait for the first run reports the time as spent at once.
+  static int waits = 0;
+  waits = 0;
+  faults.Base().waitProcessOrMessage = [](platform::Handle process,
+                                          std::uint32_t timeoutMs) {
+    if (++waits == 1) return platform::WaitResult::kTimedOut;
+    return platform::NativeOps().waitProcessOrMessage(process, timeoutMs);
+  };
+  GameInfo info;
+  // The hanging run is ended (field 0) and the next queries go on.
+  ASSERT_TRUE(Build(info));
+  EXPECT_EQ(info._gameInfo.dwMajorVer, 0u);
+  EXPECT_EQ(info._gameInfo.dwMinorVer, 2u);
+  EXPECT_EQ(info._gameInfo.dwBuildVer, 3u);
+  EXPECT_EQ(faults.Calls("terminateProcess"), 1u);
+  EXPECT_EQ(faults.Calls("closeProcess"), 3u);
+}
+
+TEST_F(BuilderTest, MessagesAreDrainedWhileTheGameRuns) {
+  AddGame("-GETMAJORVER 1\n-GETMINORVER 2\n-GETBUILDVER 3\n");
+  WriteDefinition(kHeader);
+  platform::FaultInjector faults;
+  // Each wait first reports a waiting message, then really waits.
+  static bool message = false;
+  message = false;
+  faults.Base().waitProcessOrMessage = [](platform::Handle process,
+                                          std::uint32_t timeoutMs) {
+    message = !message;
+    if (message) return platform::WaitResult::kMessageWaiting;
+    return platform::NativeOps().waitProcessOrMessage(process, timeoutMs);
+  };
+  GameInfo info;
+  // The queue is drained once per reported message and the codes arrive.
+  ASSERT_TRUE(Build(info));
+  EXPECT_EQ(faults.Calls("dispatchOneMessage"), 3u);
+  EXPECT_EQ(info._gameInfo.dwBuildVer, 3u);
+  EXPECT_EQ(faults.Calls("terminateProcess"), 0u);
+}
+
+TEST_F(BuilderTest, LanguageIndexFromTheFirstTwoBytes) {
+  struct Case {
+    std::string bytes;
+    bool exists;
+    std::uint16_t language;
+  };
+  const Case cases[] = {
+      {"", false, 0},
+      {"", true, 0},
+      {"\x03", true, 3},
+      {"\x02\x01", true, 258},
+      {"\x02\x01\x07\x08", true, 258},
+  };
+  WriteDefinition(std::string(kHeader) + "LangDir=lang\nLangDef=lang.def\n");
+  for (const Case& c : cases) {
+    fs::remove(InstallPath("lang/lang.def"));
+    if (c.exists) WriteFile("lang/lang.def", c.bytes);
+    GameInfo info;
+    info._gameInfo.wLanguage = 99;
+    // Missing or empty gives 0, one byte its value, more the first two.
+    ASSERT_TRUE(Build(info));
+    EXPECT_EQ(info._gameInfo.wLanguage, c.language) << c.bytes.size();
+  }
+}
+
+TEST_F(BuilderTest, RegistryKeyOfTheVersionOnly) {
+  struct Case {
+    const char* version;
+    const char* deleted;  // null: nothing may be opened or deleted
+  };
+  const Case cases[] = {
+      {"1.0", "Quorvath Software\\1.0"},
+      {"", nullptr},
+      {"..\\Other", nullptr},
+      {"1.0\\", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    WriteDefinition(std::string("[Description]\nGameExe=game.exe\nVersion=") +
+                    c.version + "\n");
+    platform::FaultInjector faults;
+    faults.Base().registryOpenKey = [](platform::RegistryRoot,
+                                       const char* subkey,
+                                       platform::RegistryAccess access,
+                                       platform::RegistryKey* key) {
+      EXPECT_EQ(access, platform::RegistryAccess::kModifyKeys);
+      *key = 42;
+      return std::strcmp(subkey, "SOFTWARE") == 0 ? platform::kRegistrySuccess
+                                                  : 2L;
+    };
+    faults.Base().registryDeleteKey = [](platform::RegistryKey parent,
+                                         const char*) {
+      EXPECT_EQ(parent, 42);
+      return platform::kRegistrySuccess;
+    };
+    faults.Base().registryCloseKey = [](platform::RegistryKey) {
+      return platform::kRegistrySuccess;
+    };
+    GameInfo info;
+    // Only a plain version text deletes its own key below SOFTWARE.
+    ASSERT_TRUE(Build(info));
+    if (c.deleted) {
+      EXPECT_EQ(CountOf(faults.Log(), "registryOpenKey SOFTWARE"), 1u);
+      EXPECT_EQ(
+          CountOf(faults.Log(), std::string("registryDeleteKey ") + c.deleted),
+          1u);
+      EXPECT_EQ(faults.Calls("registryCloseKey"), 1u);
+    } else {
+      EXPECT_EQ(faults.Calls("registryOpenKey"), 0u);
+      EXPECT_EQ(faults.Calls("registryDeleteKey"), 0u);
+    }
+  }
+}
+
+TEST_F(BuilderTest, FailingRegistryDoesNotStopTheBuild) {
+  WriteDefinition(kHeader);
+  platform::FaultInjector faults;
+  faults.FailOp("registryOpenKey", 1, true);
+  GameInfo info;
+  // With SOFTWARE not opened, nothing is deleted and the build saves.
+  EXPECT_TRUE(Build(info));
+  EXPECT_EQ(faults.Calls("registryDeleteKey"), 0u);
+  EXPECT_TRUE(fs::exists(InstallPath("game.inf")));
+}
+
+TEST_F(BuilderTest, BuildThenLoadGivesBackEveryField) {
+  AddGame("-GETMAJORVER 1\n-GETMINORVER 2\n-GETBUILDVER 3\n");
+  WriteFile("lang/lang.def", "\x01\x00");
+  WriteFile("bin/data/x.dat", "12345");
+  WriteDefinition(
+      "[Description]\nSets=2\nLinks=2\nVersion=1.0\nReadMeFile=r.txt\n"
+      "GameExe=game.exe\nGameClass=Wnd\nDestDir=D\nAddDestDir=Add\n"
+      "RelDir=bin\nLangDir=lang\nLangDef=lang.def\nDemo=0\n"
+      "[Set01]\nExlude=data@@x.dat\n[Set02]\nExlude=@@game.exe\n"
+      "[L01]\nTyp=1\nName=A\nTarget=T\nDescription=D\nGroupName=G\n"
+      "[L02]\nTyp=2\nName=B\n");
+  GameInfo built;
+  ASSERT_TRUE(Build(built));
+  GameInfo loaded;
+  // Load of the saved file gives the same header image and tables.
+  ASSERT_TRUE(loaded.Load(Install().c_str()));
+  std::uint8_t a[kGameInfoHeaderSize];
+  std::uint8_t b[kGameInfoHeaderSize];
+  EncodeHeader(built._gameInfo, a);
+  EncodeHeader(loaded._gameInfo, b);
+  EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+  ASSERT_EQ(loaded._gameInfo.wSets, 2);
+  ASSERT_EQ(loaded._gameInfo.wLinks, 2);
+  for (int i = 0; i < 2; ++i) {
+    std::uint8_t x[kSetInfoSize];
+    std::uint8_t y[kSetInfoSize];
+    EncodeSetInfo(built._gameInfo.pSets[i], x);
+    EncodeSetInfo(loaded._gameInfo.pSets[i], y);
+    EXPECT_EQ(std::memcmp(x, y, sizeof x), 0) << i;
+    std::uint8_t u[kLinkInfoSize];
+    std::uint8_t v[kLinkInfoSize];
+    EncodeLinkInfo(built._gameInfo.pLinkInfo[i], u);
+    EncodeLinkInfo(loaded._gameInfo.pLinkInfo[i], v);
+    EXPECT_EQ(std::memcmp(u, v, sizeof u), 0) << i;
+  }
+  EXPECT_EQ(loaded._gameInfo.dwMajorVer, 1u);
+  EXPECT_EQ(loaded._gameInfo.wLanguage, 1);
+  EXPECT_EQ(loaded._gameInfo.bFlags, 3);
+  EXPECT_STREQ(loaded._gameInfo.szAddDestDir, "Add");
+  EXPECT_STREQ(loaded.GetInfDir().GetText(), Install().c_str());
+}
+
+// ---- the set scan (needs the enumeration backend) -------------------------
+
+TEST_F(BuilderTest, ScanSkipsZipsDotNamesAndExcludedNames) {
+  if (!CanEnumerate()) GTEST_SKIP() << "no folder enumeration on this build";
+  WriteFile("bin/a.txt", "1");
+  WriteFile("bin/DATA.ZIP", "22");
+  WriteFile("bin/x.Zip", "333");
+  WriteFile("bin/data.zip.bak", "4444");
+  WriteFile("bin/.hidden", "55555");
+  WriteFile("bin/.cache/inside.txt", "666666");
+  WriteFile("bin/bin", "7777777");
+  WriteFile("bin/deep/er/bin/skipped.txt", "88888888");
+  WriteFile("bin/deep/readme.txt", "999999999");
+  WriteDefinition(std::string(kHeader) +
+                  "Sets=3\n[Set01]\nExlude=bin@@readme.txt\n[Set02]\n"
+                  "Exlude=bin\n[Set03]\nExlude=\n");
+  GameInfo info;
+  ASSERT_TRUE(Build(info));
+  const SetInfo* sets = info._gameInfo.pSets;
+  // bin@@readme.txt: the file "bin" counts, the folder "bin" at any depth
+  // and readme.txt do not: a.txt, data.zip.bak, bin.
+  EXPECT_EQ(sets[0].dwFiles, 3u);
+  EXPECT_EQ(sets[0].dwBytes, 1u + 4 + 7);
+  // bin alone excludes the file "bin" too, and keeps readme.txt.
+  EXPECT_EQ(sets[1].dwFiles, 3u);
+  EXPECT_EQ(sets[1].dwBytes, 1u + 4 + 9);
+  // Nothing excluded: every file but zips and dot names.
+  EXPECT_EQ(sets[2].dwFiles, 5u);
+  EXPECT_EQ(sets[2].dwBytes, 1u + 4 + 7 + 8 + 9);
+}
+
+TEST_F(BuilderTest, EmptyRelDirScansTheInstallation) {
+  if (!CanEnumerate()) GTEST_SKIP() << "no folder enumeration on this build";
+  WriteFile("a.txt", "abc");
+  WriteFile("sub/b.txt", "de");
+  WriteDefinition("[Description]\nGameExe=game.exe\nSets=1\n");
+  GameInfo info;
+  // The installation itself is scanned (game.inf is saved only afterwards).
+  ASSERT_TRUE(Build(info));
+  EXPECT_EQ(info._gameInfo.pSets[0].dwFiles, 2u);
+  EXPECT_EQ(info._gameInfo.pSets[0].dwBytes, 5u);
+}
+
+TEST_F(BuilderTest, FileHeldWithoutReadSharingIsNotCounted) {
+  if (!CanEnumerate()) GTEST_SKIP() << "no folder enumeration on this build";
+  WriteFile("bin/free.txt", "12");
+  WriteFile("bin/locked.txt", "345");
+  WriteDefinition(std::string(kHeader) + "Sets=1\n");
+  FileHandle holder;
+  // Another opener holds locked.txt with no sharing at all.
+  ASSERT_TRUE(holder
+                  .Attach(platform::Current().openFile(
+                      InstallPath("bin/locked.txt").c_str(),
+                      platform::OpenMode::kReadExclusive))
+                  .IsValid());
+  GameInfo info;
+  ASSERT_TRUE(Build(info));
+  EXPECT_EQ(info._gameInfo.pSets[0].dwFiles, 1u);
+  EXPECT_EQ(info._gameInfo.pSets[0].dwBytes, 2u);
+}
+
+TEST_F(BuilderTest, OneWalkCountsLikeOneWalkPerSet) {
+  if (!CanEnumerate()) GTEST_SKIP() << "no folder enumeration on this build";
+  // A tree where folders and files share names and cases differ.
+  const char* files[] = {
+      "bin/a.txt",        "bin/A.TXT.bak",    "bin/save/a.txt",
+      "bin/save/b.dat",   "bin/Save2/c.dat",  "bin/maps/save/d.txt",
+      "bin/maps/e.MAP",   "bin/maps/x.dat",   "bin/MAPS2/x.DAT",
+      "bin/cache/f.tmp",  "bin/cache/deep/g", "bin/readme.txt",
+      "bin/Readme.TXT.1", "bin/x.zip",        "bin/docs/readme.txt",
+      "bin/docs/save",    "bin/.git/h",       "bin/maps/cache/i.map",
+  };
+  int size = 1;
+  for (const char* file : files) WriteFile(file, std::string(size++, 'z'));
+  const char* excludes[] = {
+      "save@@readme.txt",
+      "SAVE@maps",
+      "@@x.dat@A.TXT.bak",
+      "cache@@save",
+      "maps@@e.map",
+      "",
+      "docs@cache@@b.dat@readme.txt",
+      "@x",
+  };
+  std::string definition = std::string(kHeader) + "Sets=8\n";
+  for (int i = 0; i < 8; ++i)
+    definition +=
+        "[Set0" + std::to_string(i + 1) + "]\nExlude=" + excludes[i] + "\n";
+  WriteDefinition(definition);
+  GameInfo info;
+  ASSERT_TRUE(Build(info));
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> oneWalk;
+  for (int i = 0; i < 8; ++i) {
+    oneWalk.emplace_back(info._gameInfo.pSets[i].dwFiles,
+                         info._gameInfo.pSets[i].dwBytes);
+    info._gameInfo.pSets[i].dwFiles = 0;
+    info._gameInfo.pSets[i].dwBytes = 0;
+  }
+  // Counting each set alone over the same folder gives the same pairs.
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    info.CountSetFiles(InstallPath("bin").c_str(), i);
+    EXPECT_EQ(info._gameInfo.pSets[i].dwFiles, oneWalk[i].first) << i;
+    EXPECT_EQ(info._gameInfo.pSets[i].dwBytes, oneWalk[i].second) << i;
+  }
+  // The sets really differ (the tree exercises the lists).
+  EXPECT_EQ(oneWalk[5].first, 16u);
+  EXPECT_NE(oneWalk[0], oneWalk[1]);
+  EXPECT_NE(oneWalk[3], oneWalk[6]);
+}
+
+}  // namespace
