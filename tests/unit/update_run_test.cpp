@@ -365,11 +365,13 @@ TEST_F(UpdateRunTest, ABusyJournalCopiesNothing) {
   WriteSizedFile(fs::path(patch_) / "game.exe", kAcceptedGameSize, 'n');
   std::string journal = (fs::path(install_) / kJournalName).string();
   WriteFile(journal, "held by another run");
+  // Taken before the journal is held: a file held without sharing cannot be
+  // read on Windows.
+  auto before = Snapshot(install_);
   // Another run holds its journal open without sharing.
   platform::Handle held = platform::NativeOps().openFile(
       journal.c_str(), platform::OpenMode::kReadWriteExisting);
   ASSERT_NE(held, platform::kInvalidHandle);
-  auto before = Snapshot(install_);
   platform::RecordedMessageBox box = Run();
   platform::NativeOps().closeFile(held);
   // The failure outcome in the installation's language; nothing changed.
