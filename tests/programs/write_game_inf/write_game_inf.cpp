@@ -14,12 +14,12 @@ int main(int argc, char** argv) {
   }
   GameInfo info;
   info._gameInfo.dwSize = kGameInfoHeaderSize;
-  std::snprintf(info._gameInfo.szVersion, sizeof info._gameInfo.szVersion,
-                "%s", "Brenvick 1.0");
-  std::snprintf(info._gameInfo.szGameExe, sizeof info._gameInfo.szGameExe,
-                "%s", "game.exe");
-  std::snprintf(info._gameInfo.szGameClass,
-                sizeof info._gameInfo.szGameClass, "%s", argv[3]);
+  std::snprintf(info._gameInfo.szVersion, sizeof info._gameInfo.szVersion, "%s",
+                "Brenvick 1.0");
+  std::snprintf(info._gameInfo.szGameExe, sizeof info._gameInfo.szGameExe, "%s",
+                "game.exe");
+  std::snprintf(info._gameInfo.szGameClass, sizeof info._gameInfo.szGameClass,
+                "%s", argv[3]);
   info._gameInfo.wLanguage =
       static_cast<std::uint16_t>(std::strtoul(argv[2], nullptr, 10));
   info._gameInfo.dwMajorVer = 1;
