@@ -309,9 +309,10 @@ bool GameInfo::Save(const char* directory) {
   if (!directory || !TablesMatchCounts()) return false;
   const platform::Ops& os = platform::Current();
 
-  TextString path(directory);
-  AppendSeparator(path);
-  TextString temporaryPath(path);
+  TextString folder(directory);
+  AppendSeparator(folder);
+  TextString path(folder);
+  TextString temporaryPath(folder);
   if (!path.Append(kGameInfoFileName) ||
       !temporaryPath.Append(kTemporaryFileName))
     return false;
@@ -375,7 +376,7 @@ bool GameInfo::Save(const char* directory) {
   }
   // The rename itself is made durable where the platform can; the new file
   // is in place either way, so a failure here does not fail the save.
-  os.flushDirectory(directory);
+  os.flushDirectory(folder.GetText());
 
   strInfDir.Assign(directory);
   return true;

@@ -94,6 +94,10 @@ bool FlushDirectory(const char* path) {
 bool IsRunningExecutable(const char* path) {
   return B().isRunningExecutable(path);
 }
+bool FlushVolume(const char* path) {
+  if (Fails("flushVolume", path)) return false;
+  return B().flushVolume(path);
+}
 int CompareText(const char* a, const char* b) { return B().compareText(a, b); }
 int CompareTextNoCase(const char* a, const char* b) {
   return B().compareTextNoCase(a, b);
@@ -182,7 +186,7 @@ const Ops kWrapper = {
     FindClose,          GetAttributes,     SetAttributes,
     CreateDirectory,    RemoveDirectory,   CopyFile,
     MoveFile,           DeleteFile,        FlushDirectory,
-    IsRunningExecutable, CompareText,      CompareTextNoCase, IsLeadByte,
+    IsRunningExecutable, FlushVolume, CompareText,      CompareTextNoCase, IsLeadByte,
     DispatchOneMessage, ShowMessageBox,    FindTopLevelWindow,
     ModuleFileName,     LoadString,        RegistryOpenKey,
     RegistryQueryValue, RegistryDeleteKey, RegistryCloseKey,

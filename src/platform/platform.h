@@ -110,6 +110,11 @@ struct Ops {
   // device and inode as /proc/self/exe). Win32 always answers false: there
   // the walks recognise the tool by its name.
   bool (*isRunningExecutable)(const char* path);
+  // Makes every written file and folder entry of the volume that holds
+  // `path` durable in one step (POSIX: syncfs). False when the platform has
+  // no such call for ordinary users (Win32): the caller then flushes file by
+  // file.
+  bool (*flushVolume)(const char* path);
 
   // ---- text ---------------------------------------------------------------
   int (*compareText)(const char* a, const char* b);        // lstrcmpA

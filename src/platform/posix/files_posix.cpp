@@ -9,8 +9,13 @@
 // An open whose lock is already taken in a conflicting way fails, as
 // CreateFileA fails with a sharing violation. The locks bind every opener
 // that goes through this backend (this program and its tools), not foreign
-// programs, which is all the emulation needs. kQueryExclusive (no data
-// access) opens O_RDONLY, because an O_PATH descriptor cannot be locked.
+// programs, which is all the emulation needs.
+//
+// kQueryExclusive (access 0, share mode 0) opens O_RDONLY and takes no lock:
+// Windows applies share modes only to opens that read, write or delete, so
+// such an open neither waits for nor blocks any other opener (checked under
+// Wine: it succeeds beside a holder of either kind, and others still get in
+// beside it).
 //
 // Note: a file created by kWriteCreate is truncated only after its lock is
 // held, so a failed open never empties a file that someone else has open.
@@ -64,6 +69,7 @@ Handle OpenFile(const char* path, OpenMode mode) {
       break;
     case OpenMode::kQueryExclusive:
       flags |= O_RDONLY;
+      lock = 0;
       break;
     case OpenMode::kWriteCreate:
       flags |= O_WRONLY | O_CREAT;
@@ -83,7 +89,7 @@ Handle OpenFile(const char* path, OpenMode mode) {
   // backup semantics.
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
-      ::flock(fd, lock | LOCK_NB) != 0 ||
+      (lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) ||
       (truncate && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return kInvalidHandle;

@@ -23,6 +23,7 @@ const Ops& NativeOps() {
       posix::DeleteFile,
       posix::FlushDirectory,
       posix::IsRunningExecutable,
+      posix::FlushVolume,
       posix::CompareText,
       posix::CompareTextNoCase,
       posix::IsLeadByte,

@@ -1,57 +1,328 @@
-// NOT YET IMPLEMENTED: placeholder so the build links; every call fails.
+// Folder enumeration, attributes, folder creation and whole-file copies on
+// POSIX, standing in for FindFirstFileA & co.
+//
+// Attribute mapping (the Win32 attribute word is used as-is by the core):
+//  - a folder reports kAttrDirectory, nothing else;
+//  - a regular file without owner write permission reports kAttrReadOnly
+//    alone ("read-only alone");
+//  - a regular file with owner write permission reports kAttrNormal;
+//  - anything else (fifo, socket, device) reports kAttrSystem, so that it is
+//    never taken for a replaceable file;
+//  - kAttrHidden and kAttrArchive are never reported.
+// Setting attributes: kAttrReadOnly in the word removes every write
+// permission of a regular file; a word without it (kAttrNormal) gives the
+// owner write permission back. Folders and other entries are left alone.
+//
+// Enumeration: "*.*" and "*" select every entry; other patterns follow the
+// Windows wildcard rules ('*' any run of characters, '?' one character,
+// letters compared without regard to ASCII case). "." and ".." are
+// delivered first, as Win32 does for every folder but a drive's root.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
 #include "platform/posix/backend_posix.h"
+#include "platform/posix/native_path_posix.h"
 
 namespace platform {
 namespace posix {
+namespace {
+
+struct Search {
+  DIR* dir;
+  std::string pattern;
+  int dotsDelivered;  // how many of "." and ".." were delivered so far
+};
+
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Windows wildcard match: '*' matches any run (also empty), '?' one
+// character, everything else itself without regard to ASCII case.
+bool WildcardMatch(const char* pattern, const char* name) {
+  const char* starPattern = nullptr;
+  const char* starName = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      starPattern = ++pattern;
+      starName = name;
+    } else if (*pattern == '?' ||
+               (*pattern && FoldAscii(*pattern) == FoldAscii(*name))) {
+      ++pattern;
+      ++name;
+    } else if (starPattern) {
+      pattern = starPattern;
+      name = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+bool PatternMatches(const std::string& pattern, const char* name) {
+  // "*.*" selects every entry on Windows, names without a dot included.
+  if (pattern == "*.*" || pattern == "*") return true;
+  return WildcardMatch(pattern.c_str(), name);
+}
+
+std::uint32_t AttributesOf(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return kAttrDirectory;
+  if (S_ISREG(info.st_mode))
+    return (info.st_mode & S_IWUSR) ? kAttrNormal : kAttrReadOnly;
+  return kAttrSystem;
+}
+
+// Follows symbolic links like Win32 follows junctions; a dangling link is
+// reported by the link itself.
+bool StatEntry(int dirFd, const char* name, struct stat* info) {
+  if (fstatat(dirFd, name, info, 0) == 0) return true;
+  return fstatat(dirFd, name, info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool Fill(Search* search, const char* name, FindData* entry) {
+  std::size_t length = std::strlen(name);
+  if (length >= sizeof(entry->name)) return false;  // cannot be delivered
+  struct stat info;
+  if (!StatEntry(dirfd(search->dir), name, &info)) return false;
+  std::memcpy(entry->name, name, length + 1);
+  entry->attributes = AttributesOf(info);
+  return true;
+}
+
+// Delivers the next matching entry: first "." and "..", then what readdir
+// gives, in its order.
+bool NextEntry(Search* search, FindData* entry) {
+  while (search->dotsDelivered < 2) {
+    const char* dotName = search->dotsDelivered == 0 ? "." : "..";
+    ++search->dotsDelivered;
+    if (PatternMatches(search->pattern, dotName) &&
+        Fill(search, dotName, entry))
+      return true;
+  }
+  for (;;) {
+    errno = 0;
+    struct dirent* found = readdir(search->dir);
+    if (!found) return false;
+    const char* name = found->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (!PatternMatches(search->pattern, name)) continue;
+    if (Fill(search, name, entry)) return true;
+  }
+}
+
+}  // namespace
 
 Handle FindFirst(const char* searchPath, FindData* entry) {
-  (void)searchPath;
-  (void)entry;
-  return kInvalidHandle;
+  if (!searchPath || !entry) return kInvalidHandle;
+  std::string native = NativePath(searchPath);
+  std::string::size_type slash = native.rfind('/');
+  std::string folder;
+  std::string pattern;
+  if (slash == std::string::npos) {
+    folder = ".";
+    pattern = native;
+  } else {
+    folder = slash == 0 ? "/" : native.substr(0, slash);
+    pattern = native.substr(slash + 1);
+  }
+  if (pattern.empty()) return kInvalidHandle;  // Win32 refuses "dir\" too
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return kInvalidHandle;
+  Search* search = new (std::nothrow) Search{dir, pattern, 0};
+  if (!search) {
+    closedir(dir);
+    return kInvalidHandle;
+  }
+  if (!NextEntry(search, entry)) {
+    // Nothing matches: Win32 answers ERROR_FILE_NOT_FOUND with no handle.
+    closedir(dir);
+    delete search;
+    return kInvalidHandle;
+  }
+  return reinterpret_cast<Handle>(search);
 }
 
-bool FindNext(Handle search, FindData* entry) {
-  (void)search;
-  (void)entry;
-  return false;
+bool FindNext(Handle handle, FindData* entry) {
+  if (handle == kInvalidHandle || handle == 0 || !entry) return false;
+  return NextEntry(reinterpret_cast<Search*>(handle), entry);
 }
 
-bool FindClose(Handle search) {
-  (void)search;
-  return false;
+bool FindClose(Handle handle) {
+  if (handle == kInvalidHandle || handle == 0) return false;
+  Search* search = reinterpret_cast<Search*>(handle);
+  bool closed = closedir(search->dir) == 0;
+  delete search;
+  return closed;
 }
 
 std::uint32_t GetAttributes(const char* path) {
-  (void)path;
-  return kInvalidAttributes;
+  if (!path || !*path) return kInvalidAttributes;
+  struct stat info;
+  if (stat(NativePath(path).c_str(), &info) != 0) return kInvalidAttributes;
+  return AttributesOf(info);
 }
 
 bool SetAttributes(const char* path, std::uint32_t attributes) {
-  (void)path;
-  (void)attributes;
-  return false;
+  if (!path || !*path) return false;
+  std::string native = NativePath(path);
+  struct stat info;
+  if (stat(native.c_str(), &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) return true;  // nothing to map for folders
+  mode_t mode = info.st_mode & 07777;
+  if (attributes & kAttrReadOnly)
+    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  else
+    mode |= S_IWUSR;
+  return chmod(native.c_str(), mode) == 0;
 }
 
 bool CreateDirectory(const char* path) {
-  (void)path;
-  return false;
+  if (!path || !*path) return false;
+  return mkdir(NativePath(path).c_str(), 0777) == 0;
 }
 
 bool RemoveDirectory(const char* path) {
-  (void)path;
-  return false;
+  if (!path || !*path) return false;
+  return rmdir(NativePath(path).c_str()) == 0;
 }
 
+namespace {
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Plain read/write copy for file systems where the kernel cannot copy.
+bool CopyByReading(int in, int out, off_t done) {
+  if (lseek(in, done, SEEK_SET) < 0 || lseek(out, done, SEEK_SET) < 0)
+    return false;
+  static constexpr std::size_t kChunk = 1 << 20;
+  char* buffer = new (std::nothrow) char[kChunk];
+  if (!buffer) return false;
+  bool ok = true;
+  for (;;) {
+    ssize_t got = read(in, buffer, kChunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    if (!WriteAll(out, buffer, static_cast<std::size_t>(got))) {
+      ok = false;
+      break;
+    }
+  }
+  delete[] buffer;
+  return ok;
+}
+
+// Copies the content with the kernel's in-place copy where the file system
+// offers it (no trip through user space, reflinks on btrfs/xfs), falling
+// back to reading and writing.
+bool CopyContent(int in, int out, off_t size) {
+  off_t done = 0;
+  while (done < size) {
+    ssize_t copied = copy_file_range(in, nullptr, out, nullptr,
+                                     static_cast<std::size_t>(size - done), 0);
+    if (copied < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+          errno == EOPNOTSUPP || errno == EPERM)
+        return CopyByReading(in, out, done);
+      return false;
+    }
+    if (copied == 0) break;  // the source shrank meanwhile
+    done += copied;
+  }
+  // Whatever appeared behind the size seen at the start is copied too.
+  return CopyByReading(in, out, done);
+}
+
+}  // namespace
+
+// CopyFileA stand-in: replaces the content of `to` (created when missing),
+// carries the permission bits and the modification time along, and refuses,
+// like Win32, to replace a read-only target (also when running as root).
 bool CopyFile(const char* from, const char* to, bool failIfExists) {
-  (void)from;
-  (void)to;
-  (void)failIfExists;
-  return false;
+  if (!from || !to || !*from || !*to) return false;
+  std::string source = NativePath(from);
+  std::string target = NativePath(to);
+  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat sourceInfo;
+  if (fstat(in, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
+    close(in);
+    return false;
+  }
+  struct stat targetInfo;
+  if (stat(target.c_str(), &targetInfo) == 0) {
+    bool sameFile = targetInfo.st_dev == sourceInfo.st_dev &&
+                    targetInfo.st_ino == sourceInfo.st_ino;
+    if (failIfExists || !S_ISREG(targetInfo.st_mode) ||
+        !(targetInfo.st_mode & S_IWUSR) || sameFile) {
+      close(in);
+      errno = EACCES;
+      return false;
+    }
+  }
+  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  if (failIfExists) flags |= O_EXCL;
+  int out = open(target.c_str(), flags, 0600);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  bool ok = CopyContent(in, out, sourceInfo.st_size);
+  if (ok) {
+    struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+    futimens(out, times);  // times are carried where allowed
+    ok = fchmod(out, sourceInfo.st_mode & 07777) == 0;
+  }
+  if (close(out) != 0) ok = false;
+  close(in);
+  // A failed copy leaves no half-written target behind.
+  if (!ok) unlink(target.c_str());
+  return ok;
 }
 
+// Compares device and inode with those of /proc/self/exe, so a copy of the
+// program under another name is not taken for the program itself.
 bool IsRunningExecutable(const char* path) {
-  (void)path;
-  return false;
+  if (!path || !*path) return false;
+  struct stat self;
+  struct stat other;
+  if (stat("/proc/self/exe", &self) != 0) return false;
+  if (stat(NativePath(path).c_str(), &other) != 0) return false;
+  return self.st_dev == other.st_dev && self.st_ino == other.st_ino;
+}
+
+// syncfs() writes back every dirty file and folder entry of the file system
+// that holds `path`: one call per phase instead of an fsync per file.
+bool FlushVolume(const char* path) {
+  if (!path || !*path) return false;
+  int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = syncfs(fd) == 0;
+  close(fd);
+  return ok;
 }
 
 }  // namespace posix

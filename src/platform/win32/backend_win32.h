@@ -29,6 +29,7 @@ bool CreateDirectory(const char* path);
 bool RemoveDirectory(const char* path);
 bool CopyFile(const char* from, const char* to, bool failIfExists);
 bool IsRunningExecutable(const char* path);
+bool FlushVolume(const char* path);
 
 // text_win32.cpp
 int CompareText(const char* a, const char* b);

@@ -43,8 +43,9 @@ Handle OpenFile(const char* path, OpenMode mode) {
       access = GENERIC_READ | GENERIC_WRITE;
       break;
   }
-  HANDLE file = CreateFileA(path, access, share, nullptr, disposition,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  // No security attributes, no attribute flags, no template.
+  HANDLE file =
+      CreateFileA(path, access, share, nullptr, disposition, 0, nullptr);
   // INVALID_HANDLE_VALUE is kInvalidHandle.
   return reinterpret_cast<Handle>(file);
 }

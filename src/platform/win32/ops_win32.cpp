@@ -23,6 +23,7 @@ const Ops& NativeOps() {
       win32::DeleteFile,
       win32::FlushDirectory,
       win32::IsRunningExecutable,
+      win32::FlushVolume,
       win32::CompareText,
       win32::CompareTextNoCase,
       win32::IsLeadByte,

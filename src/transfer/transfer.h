@@ -1,0 +1,74 @@
+// Package transfer: the two walks over the patch folder tree.
+//
+// How the update run calls this package, in this order:
+//   1. RecoverInterruptedUpdate(installDir). kClean, kRolledBack and
+//      kCompleted let the run go on; kBusy (another run holds the journal)
+//      and kFailed stop the run with the failure outcome, before anything
+//      else is looked at.
+//   2. ClearExaminedMarks(), then ValidateTree(patchDir, installDir, "*.*").
+//      False: the installation is not a known version; nothing is copied.
+//   3. CopyTree(patchDir, installDir, "*.*"). The number of files replaced,
+//      or 0 when nothing was copied: the copy is all or nothing, so 0 also
+//      means the installation is exactly as it was before the call.
+//
+// Walk rules shared by both walks: entries in the order the enumeration
+// delivers them; names beginning with '.' are skipped without a queue
+// drain; "update.exe" in any case, and the running program itself (by
+// identity, where the platform can tell), are skipped at every depth with a
+// drain; paths are formed as folder + '\' (unless the folder already ends in
+// '\' or '/') + name; folders are walked depth first where they are met;
+// PumpMessages runs after every entry whose name does not begin with '.'.
+#pragma once
+
+#include <cstdint>
+
+// One row of the built-in expected-file table: a name and one accepted size.
+struct ExpectedFile {
+  bool examined;     // set once a file of this name was examined this run
+  const char* name;  // bare file name; null ends the table
+  std::uint32_t size;
+};
+
+// The table, read from the first row to the null name. The rows that share a
+// name have their marks set together.
+extern ExpectedFile expectedFiles[];
+
+// Clears the `examined` mark of every row up to the null name. The update
+// run does this before each validation.
+void ClearExaminedMarks();
+
+// True when, for the first occurrence of each listed name in the patch tree
+// below `sourceDir`, the installation's file at the same relative path below
+// `targetDir` has one of the sizes the table accepts for that name. Only
+// installation files are opened. True when `sourceDir` cannot be
+// enumerated; the first failure ends the walk with false.
+bool ValidateTree(const char* sourceDir, const char* targetDir,
+                  const char* pattern);
+
+// Copies every file of the patch tree below `sourceDir` over the same
+// relative path below `targetDir`, creating missing folders, and returns the
+// number of files replaced. All or nothing: every file is first staged
+// beside its target under a name beginning with '.', then the targets are
+// swapped in with backups kept until the whole set is in place. On any
+// failure everything is undone and the result is 0. Each step is recorded
+// in a journal in `targetDir` before it happens, so that
+// RecoverInterruptedUpdate can undo an apply that was cut short.
+std::uint32_t CopyTree(const char* sourceDir, const char* targetDir,
+                       const char* pattern);
+
+enum class RecoveryResult {
+  kClean,       // no journal: nothing to do
+  kRolledBack,  // an interrupted copy was undone; the installation is old
+  kCompleted,   // the copy had passed its commit point; leftovers removed
+  kBusy,        // another run holds the journal open
+  kFailed,      // the journal could not be read or the undo did not finish
+};
+
+// Looks for the journal of an interrupted copy in `targetDir` and puts the
+// installation back into one consistent state: all old, or, when the copy
+// had already put every file in place, all new. Removes the journal, staged
+// files and backups it names. Called by the update run before validation.
+RecoveryResult RecoverInterruptedUpdate(const char* targetDir);
+
+// File name of the journal in the installation folder.
+extern const char kJournalName[];

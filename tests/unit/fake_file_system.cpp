@@ -1,0 +1,387 @@
+#include "unit/fake_file_system.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace testing_fs {
+namespace {
+
+using platform::Handle;
+using platform::kInvalidHandle;
+using platform::OpenMode;
+
+FakeFileSystem* g_fs = nullptr;
+
+std::string ParentOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('\\');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('\\');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+FakeNode* Find(const std::string& path) {
+  auto found = g_fs->nodes.find(FakePath(path));
+  return found == g_fs->nodes.end() ? nullptr : &found->second;
+}
+
+bool ParentIsFolder(const std::string& path) {
+  std::string parent = ParentOf(FakePath(path));
+  if (parent.empty()) return true;
+  FakeNode* node = Find(parent);
+  return node && node->folder;
+}
+
+bool IsOpen(const std::string& path) {
+  std::string key = FakePath(path);
+  for (const auto& open : g_fs->opens)
+    if (open.second.path == key) return true;
+  return false;
+}
+
+bool ReadOnly(const FakeNode& node) {
+  return !node.folder && (node.attributes & platform::kAttrReadOnly);
+}
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+bool Match(const char* pattern, const char* name) {
+  if (*pattern == '\0') return *name == '\0';
+  if (*pattern == '*')
+    return Match(pattern + 1, name) || (*name && Match(pattern, name + 1));
+  if (*name && (*pattern == '?' || Fold(*pattern) == Fold(*name)))
+    return Match(pattern + 1, name + 1);
+  return false;
+}
+
+// The names a search of `folder` delivers: ".", "..", then creation order.
+std::vector<std::string> Listing(const std::string& folder,
+                                 const std::string& pattern) {
+  std::vector<std::pair<std::uint64_t, std::string>> children;
+  std::string prefix = folder + "\\";
+  for (const auto& node : g_fs->nodes) {
+    const std::string& path = node.first;
+    if (path.compare(0, prefix.size(), prefix) != 0) continue;
+    if (path.find('\\', prefix.size()) != std::string::npos) continue;
+    children.push_back({node.second.order, path.substr(prefix.size())});
+  }
+  std::sort(children.begin(), children.end());
+  std::vector<std::string> names = {".", ".."};
+  for (const auto& child : children) names.push_back(child.second);
+  std::vector<std::string> selected;
+  for (const std::string& name : names) {
+    if (pattern == "*.*" || Match(pattern.c_str(), name.c_str()))
+      selected.push_back(name);
+  }
+  return selected;
+}
+
+bool Deliver(FakeFileSystem::Search& search, platform::FindData* entry) {
+  std::vector<std::string> names = Listing(search.folder, search.pattern);
+  if (search.next >= names.size()) return false;
+  const std::string& name = names[search.next++];
+  std::snprintf(entry->name, sizeof(entry->name), "%s", name.c_str());
+  if (name == "." || name == "..") {
+    entry->attributes = platform::kAttrDirectory;
+  } else {
+    const FakeNode& node = g_fs->nodes[search.folder + "\\" + name];
+    entry->attributes =
+        node.folder ? platform::kAttrDirectory : node.attributes;
+  }
+  return true;
+}
+
+Handle FsOpenFile(const char* path, OpenMode mode) {
+  std::string key = FakePath(path);
+  FakeNode* node = Find(key);
+  if (node && node->folder) return kInvalidHandle;
+  for (const auto& open : g_fs->opens) {
+    if (open.second.path == key && !(mode == OpenMode::kReadShared &&
+                                     open.second.mode == OpenMode::kReadShared))
+      return kInvalidHandle;  // sharing violation
+  }
+  switch (mode) {
+    case OpenMode::kReadExclusive:
+    case OpenMode::kReadShared:
+    case OpenMode::kQueryExclusive:
+      if (!node) return kInvalidHandle;
+      break;
+    case OpenMode::kReadWriteExisting:
+      if (!node || ReadOnly(*node)) return kInvalidHandle;
+      break;
+    case OpenMode::kWriteNew:
+      if (node || !ParentIsFolder(key)) return kInvalidHandle;
+      g_fs->AddFile(key, "");
+      break;
+    case OpenMode::kWriteCreate:
+      if (node && ReadOnly(*node)) return kInvalidHandle;
+      if (!node && !ParentIsFolder(key)) return kInvalidHandle;
+      if (node)
+        node->content.clear();
+      else
+        g_fs->AddFile(key, "");
+      break;
+  }
+  Handle handle = g_fs->nextHandle++;
+  g_fs->opens[handle] = {key, mode, 0};
+  return handle;
+}
+
+bool FsReadFile(Handle file, void* buffer, std::uint32_t size,
+                std::uint32_t* done) {
+  auto open = g_fs->opens.find(file);
+  if (done) *done = 0;
+  if (open == g_fs->opens.end()) return false;
+  const std::string& content = g_fs->nodes[open->second.path].content;
+  std::size_t position = open->second.position;
+  std::size_t count =
+      position >= content.size()
+          ? 0
+          : std::min<std::size_t>(size, content.size() - position);
+  if (count) std::memcpy(buffer, content.data() + position, count);
+  open->second.position += count;
+  if (done) *done = static_cast<std::uint32_t>(count);
+  return true;
+}
+
+bool FsWriteFile(Handle file, const void* data, std::uint32_t size) {
+  auto open = g_fs->opens.find(file);
+  if (open == g_fs->opens.end()) return false;
+  std::string& content = g_fs->nodes[open->second.path].content;
+  std::size_t position = open->second.position;
+  if (content.size() < position + size) content.resize(position + size);
+  content.replace(position, size, static_cast<const char*>(data), size);
+  open->second.position += size;
+  return true;
+}
+
+bool FsSeekToStart(Handle file) {
+  auto open = g_fs->opens.find(file);
+  if (open == g_fs->opens.end()) return false;
+  open->second.position = 0;
+  return true;
+}
+
+bool FsFileSize(Handle file, std::uint64_t* size) {
+  auto open = g_fs->opens.find(file);
+  if (open == g_fs->opens.end()) return false;
+  *size = g_fs->nodes[open->second.path].content.size();
+  return true;
+}
+
+bool FsFlushFile(Handle file) { return g_fs->opens.count(file) != 0; }
+
+bool FsCloseFile(Handle file) { return g_fs->opens.erase(file) != 0; }
+
+Handle FsFindFirst(const char* searchPath, platform::FindData* entry) {
+  std::string path = FakePath(searchPath);
+  std::string folder = ParentOf(path);
+  FakeNode* node = Find(folder);
+  if (!node || !node->folder) return kInvalidHandle;
+  FakeFileSystem::Search search{folder, NameOf(path), 0};
+  if (!Deliver(search, entry)) return kInvalidHandle;
+  Handle handle = g_fs->nextHandle++;
+  g_fs->searches[handle] = search;
+  return handle;
+}
+
+bool FsFindNext(Handle handle, platform::FindData* entry) {
+  auto search = g_fs->searches.find(handle);
+  return search != g_fs->searches.end() && Deliver(search->second, entry);
+}
+
+bool FsFindClose(Handle handle) { return g_fs->searches.erase(handle) != 0; }
+
+std::uint32_t FsGetAttributes(const char* path) {
+  FakeNode* node = Find(path);
+  if (!node) return platform::kInvalidAttributes;
+  return node->folder ? platform::kAttrDirectory : node->attributes;
+}
+
+bool FsSetAttributes(const char* path, std::uint32_t attributes) {
+  FakeNode* node = Find(path);
+  if (!node) return false;
+  if (!node->folder)
+    node->attributes = attributes == 0 ? platform::kAttrNormal : attributes;
+  return true;
+}
+
+bool FsCreateDirectory(const char* path) {
+  if (Find(path) || !ParentIsFolder(path)) return false;
+  g_fs->AddFolder(path);
+  return true;
+}
+
+bool FsRemoveDirectory(const char* path) {
+  std::string key = FakePath(path);
+  FakeNode* node = Find(key);
+  if (!node || !node->folder) return false;
+  std::string prefix = key + "\\";
+  for (const auto& other : g_fs->nodes)
+    if (other.first.compare(0, prefix.size(), prefix) == 0) return false;
+  g_fs->nodes.erase(key);
+  return true;
+}
+
+bool FsCopyFile(const char* from, const char* to, bool failIfExists) {
+  FakeNode* source = Find(from);
+  if (!source || source->folder || IsOpen(from) || IsOpen(to)) return false;
+  FakeNode* target = Find(to);
+  if (target && (failIfExists || target->folder || ReadOnly(*target)))
+    return false;
+  if (!ParentIsFolder(to)) return false;
+  std::string content = source->content;
+  std::uint32_t attributes = source->attributes;
+  if (target) {
+    target->content = content;
+    target->attributes = attributes;
+  } else {
+    g_fs->AddFile(to, content, attributes);
+  }
+  return true;
+}
+
+bool FsMoveFile(const char* from, const char* to, bool replaceExisting) {
+  std::string fromKey = FakePath(from);
+  std::string toKey = FakePath(to);
+  FakeNode* source = Find(fromKey);
+  if (!source || source->folder || IsOpen(fromKey) || IsOpen(toKey))
+    return false;
+  if (!ParentIsFolder(toKey)) return false;
+  if (fromKey == toKey) return true;
+  FakeNode* target = Find(toKey);
+  if (target && (!replaceExisting || target->folder || ReadOnly(*target)))
+    return false;
+  FakeNode moved = *source;
+  moved.order = g_fs->nextOrder++;
+  g_fs->nodes.erase(fromKey);
+  g_fs->nodes[toKey] = moved;
+  return true;
+}
+
+bool FsDeleteFile(const char* path) {
+  FakeNode* node = Find(path);
+  if (!node || node->folder || ReadOnly(*node) || IsOpen(path)) return false;
+  g_fs->nodes.erase(FakePath(path));
+  return true;
+}
+
+bool FsFlushDirectory(const char* path) {
+  FakeNode* node = Find(path);
+  return node && node->folder;
+}
+
+bool FsIsRunningExecutable(const char* path) {
+  return !g_fs->self_.empty() && FakePath(path) == FakePath(g_fs->self_);
+}
+
+bool FsFlushVolume(const char* path) {
+  return g_fs->volumeFlush_ && Find(path) != nullptr;
+}
+
+bool FsDispatchOneMessage() { return false; }
+
+}  // namespace
+
+void PrintTo(const FakeNode& node, std::ostream* out) {
+  if (node.folder) {
+    *out << "folder";
+    return;
+  }
+  *out << "file 0x" << std::hex << node.attributes << std::dec << " \""
+       << (node.content.size() > 40 ? node.content.substr(0, 40) + "..."
+                                    : node.content)
+       << "\"";
+}
+
+std::string FakePath(const std::string& path) {
+  std::string key = path;
+  std::replace(key.begin(), key.end(), '/', '\\');
+  while (key.size() > 1 && key.back() == '\\') key.pop_back();
+  return key;
+}
+
+FakeFileSystem::FakeFileSystem(platform::FaultInjector& injector) {
+  g_fs = this;
+  platform::Ops& ops = injector.Base();
+  ops.openFile = FsOpenFile;
+  ops.readFile = FsReadFile;
+  ops.writeFile = FsWriteFile;
+  ops.seekToStart = FsSeekToStart;
+  ops.fileSize = FsFileSize;
+  ops.flushFile = FsFlushFile;
+  ops.closeFile = FsCloseFile;
+  ops.findFirst = FsFindFirst;
+  ops.findNext = FsFindNext;
+  ops.findClose = FsFindClose;
+  ops.getAttributes = FsGetAttributes;
+  ops.setAttributes = FsSetAttributes;
+  ops.createDirectory = FsCreateDirectory;
+  ops.removeDirectory = FsRemoveDirectory;
+  ops.copyFile = FsCopyFile;
+  ops.moveFile = FsMoveFile;
+  ops.deleteFile = FsDeleteFile;
+  ops.flushDirectory = FsFlushDirectory;
+  ops.isRunningExecutable = FsIsRunningExecutable;
+  ops.flushVolume = FsFlushVolume;
+  ops.dispatchOneMessage = FsDispatchOneMessage;
+}
+
+FakeFileSystem::~FakeFileSystem() { g_fs = nullptr; }
+
+void FakeFileSystem::AddFolder(const std::string& path) {
+  std::string key = FakePath(path);
+  if (key.empty() || nodes.count(key)) return;
+  std::string parent = ParentOf(key);
+  if (!parent.empty()) AddFolder(parent);
+  FakeNode node;
+  node.folder = true;
+  node.order = nextOrder++;
+  nodes[key] = node;
+}
+
+void FakeFileSystem::AddFile(const std::string& path,
+                             const std::string& content,
+                             std::uint32_t attributes) {
+  std::string key = FakePath(path);
+  std::string parent = ParentOf(key);
+  if (!parent.empty()) AddFolder(parent);
+  FakeNode node;
+  node.content = content;
+  node.attributes = attributes;
+  node.order = nextOrder++;
+  nodes[key] = node;
+}
+
+std::map<std::string, FakeNode> FakeFileSystem::Snapshot(
+    const std::string& root) const {
+  std::map<std::string, FakeNode> result;
+  std::string prefix = FakePath(root) + "\\";
+  for (const auto& node : nodes) {
+    if (node.first.compare(0, prefix.size(), prefix) != 0) continue;
+    FakeNode copy = node.second;
+    copy.order = 0;
+    result[node.first.substr(prefix.size())] = copy;
+  }
+  return result;
+}
+
+bool FakeFileSystem::Exists(const std::string& path) const {
+  return nodes.count(FakePath(path)) != 0;
+}
+
+void FakeFileSystem::CloseAllHandles() {
+  opens.clear();
+  searches.clear();
+}
+
+bool FakeFileSystem::HoldOpen(const std::string& path) {
+  return FsOpenFile(path.c_str(), OpenMode::kReadWriteExisting) !=
+         kInvalidHandle;
+}
+
+}  // namespace testing_fs

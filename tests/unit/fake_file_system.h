@@ -1,0 +1,87 @@
+// An in-memory file system with Win32 behaviour for the transfer tests.
+//
+// It replaces the file and folder entries of a FaultInjector's Base() table,
+// so the core runs over it unchanged while the injector counts, fails or
+// stops calls. Paths use '\' (a '/' is taken as '\'); names compare exactly.
+// Enumeration delivers "." and ".." and then the entries in the order they
+// were created, not sorted, so tests can tell "the order the enumeration
+// delivers" from name order. Opens follow Win32 sharing: only two
+// kReadShared opens of one file may coexist. Read-only files refuse to be
+// written, replaced or deleted, as on Windows.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "platform/fault_injection.h"
+
+namespace testing_fs {
+
+struct FakeNode {
+  bool folder = false;
+  std::string content;
+  std::uint32_t attributes = platform::kAttrNormal;  // files only
+  std::uint64_t order = 0;                           // creation order
+
+  bool operator==(const FakeNode& other) const {
+    return folder == other.folder && content == other.content &&
+           attributes == other.attributes;
+  }
+};
+
+// Readable test output: "file 0x80 \"content\"" or "folder".
+void PrintTo(const FakeNode& node, std::ostream* out);
+
+class FakeFileSystem {
+ public:
+  // Installs the fake into `injector.Base()`; only one fake at a time.
+  explicit FakeFileSystem(platform::FaultInjector& injector);
+  ~FakeFileSystem();
+  FakeFileSystem(const FakeFileSystem&) = delete;
+  FakeFileSystem& operator=(const FakeFileSystem&) = delete;
+
+  // Fixture building; parents are created as needed.
+  void AddFolder(const std::string& path);
+  void AddFile(const std::string& path, const std::string& content,
+               std::uint32_t attributes = platform::kAttrNormal);
+
+  // Every entry below `root` (not `root` itself), keyed by relative path.
+  std::map<std::string, FakeNode> Snapshot(const std::string& root) const;
+  bool Exists(const std::string& path) const;
+
+  // What a process's death does to its handles: they are all closed.
+  void CloseAllHandles();
+  // Opens `path` as another process holding it with no sharing would.
+  bool HoldOpen(const std::string& path);
+
+  // Whether the volume can be flushed in one call (POSIX) or not (Win32).
+  void SetVolumeFlush(bool available) { volumeFlush_ = available; }
+  // The path isRunningExecutable answers true for.
+  void SetRunningExecutable(const std::string& path) { self_ = path; }
+
+  // Used by the table functions.
+  struct Open {
+    std::string path;
+    platform::OpenMode mode;
+    std::size_t position;
+  };
+  struct Search {
+    std::string folder;
+    std::string pattern;
+    std::size_t next;  // index into the ordered listing
+  };
+  std::map<std::string, FakeNode> nodes;
+  std::map<platform::Handle, Open> opens;
+  std::map<platform::Handle, Search> searches;
+  platform::Handle nextHandle = 100;
+  std::uint64_t nextOrder = 1;
+  bool volumeFlush_ = false;
+  std::string self_;
+};
+
+// Normalises separators to '\' and drops a trailing one.
+std::string FakePath(const std::string& path);
+
+}  // namespace testing_fs

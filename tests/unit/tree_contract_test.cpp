@@ -1,0 +1,238 @@
+// Contract of the enumeration, attribute, folder and copy calls of the real
+// backend of this build (POSIX natively, Win32 under Wine), in a temporary
+// folder. The same cases run against both; where the platforms differ by
+// design (attribute words beyond read-only, volume flush, recognising the
+// running program) the expectation says so.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// POSIX backends join with '/', Win32 with '\'; only what the platforms
+// promise differently depends on it.
+constexpr bool kPosix = fs::path::preferred_separator == '/';
+
+class TreeContractTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root =
+        fs::temp_directory_path() /
+        ("tree_contract_" +
+         std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(root, ignored))
+      fs::permissions(entry.path(), fs::perms::owner_write,
+                      fs::perm_options::add, ignored);
+    fs::remove_all(root, ignored);
+  }
+
+  // The path the core would form: folder, '\', name.
+  std::string Path(const std::string& relative) const {
+    return root.string() + "\\" + relative;
+  }
+  void Write(const std::string& relative, const std::string& content) {
+    fs::path path = root / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(root / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void MakeReadOnly(const std::string& relative) {
+    fs::permissions(root / relative,
+                    fs::perms::owner_write | fs::perms::group_write |
+                        fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+
+  // Every name one enumeration delivers, in order.
+  std::vector<std::string> Enumerate(const std::string& searchPath,
+                                     std::set<std::string>* folders = nullptr) {
+    std::vector<std::string> names;
+    platform::FindData entry;
+    platform::Handle search = os.findFirst(searchPath.c_str(), &entry);
+    if (search == platform::kInvalidHandle) return names;
+    do {
+      names.push_back(entry.name);
+      if (folders && (entry.attributes & platform::kAttrDirectory))
+        folders->insert(entry.name);
+    } while (os.findNext(search, &entry));
+    EXPECT_TRUE(os.findClose(search));
+    return names;
+  }
+
+  const platform::Ops& os = platform::NativeOps();
+  fs::path root;
+};
+
+TEST_F(TreeContractTest, StarDotStarDeliversDotsFirstThenEveryEntry) {
+  Write("plain", "no dot in the name");
+  Write("game.exe", "x");
+  Write(".hidden", "x");
+  fs::create_directory(root / "Data");
+  std::set<std::string> folders;
+  std::vector<std::string> names = Enumerate(Path("*.*"), &folders);
+  // "." and ".." come first, then all four entries, names without a dot too.
+  ASSERT_EQ(names.size(), 6u);
+  EXPECT_EQ(names[0], ".");
+  EXPECT_EQ(names[1], "..");
+  EXPECT_EQ(std::set<std::string>(names.begin() + 2, names.end()),
+            (std::set<std::string>{"plain", "game.exe", ".hidden", "Data"}));
+  // The folder test: ".", ".." and Data carry the folder bit, files not.
+  EXPECT_EQ(folders, (std::set<std::string>{".", "..", "Data"}));
+}
+
+TEST_F(TreeContractTest, OtherPatternsFollowWindowsWildcards) {
+  for (const char* name : {"a.TXT", "b.txt", "c.dat", "ab.dat", "x.txt.bak"})
+    Write(name, "x");
+  struct Case {
+    const char* pattern;
+    std::set<std::string> expected;
+  };
+  for (const Case& c :
+       {Case{"*.txt", {"a.TXT", "b.txt"}}, Case{"?.dat", {"c.dat"}},
+        Case{"A*", {"a.TXT", "ab.dat"}}, Case{"*.bak", {"x.txt.bak"}}}) {
+    std::vector<std::string> names = Enumerate(Path(c.pattern));
+    // Only the matching names, letters compared without regard to case.
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.expected)
+        << c.pattern;
+  }
+  // A pattern that matches nothing starts no enumeration at all.
+  platform::FindData entry;
+  EXPECT_EQ(os.findFirst(Path("*.none").c_str(), &entry),
+            platform::kInvalidHandle);
+  // Nor does a folder that does not exist.
+  EXPECT_EQ(os.findFirst(Path("missing\\*.*").c_str(), &entry),
+            platform::kInvalidHandle);
+}
+
+TEST_F(TreeContractTest, AttributesTellFoldersAndReadOnlyAlone) {
+  Write("writable.dat", "x");
+  Write("locked.dat", "x");
+  MakeReadOnly("locked.dat");
+  fs::create_directory(root / "folder");
+  // A missing path has no attributes.
+  EXPECT_EQ(os.getAttributes(Path("missing").c_str()),
+            platform::kInvalidAttributes);
+  // A folder has the folder bit.
+  EXPECT_TRUE(os.getAttributes(Path("folder").c_str()) &
+              platform::kAttrDirectory);
+  // A writable file is neither a folder nor read-only.
+  std::uint32_t writable = os.getAttributes(Path("writable.dat").c_str());
+  EXPECT_EQ(writable & (platform::kAttrDirectory | platform::kAttrReadOnly),
+            0u);
+  // A file without write permission is read-only; on POSIX read-only alone.
+  std::uint32_t locked = os.getAttributes(Path("locked.dat").c_str());
+  EXPECT_TRUE(locked & platform::kAttrReadOnly);
+  if (kPosix) {
+    EXPECT_EQ(locked, platform::kAttrReadOnly);
+  }
+  // Setting the normal attributes makes it writable again ...
+  EXPECT_TRUE(
+      os.setAttributes(Path("locked.dat").c_str(), platform::kAttrNormal));
+  EXPECT_FALSE(os.getAttributes(Path("locked.dat").c_str()) &
+               platform::kAttrReadOnly);
+  // ... and setting read-only takes the write permission away.
+  EXPECT_TRUE(
+      os.setAttributes(Path("writable.dat").c_str(), platform::kAttrReadOnly));
+  EXPECT_TRUE(os.getAttributes(Path("writable.dat").c_str()) &
+              platform::kAttrReadOnly);
+}
+
+TEST_F(TreeContractTest, FoldersAreCreatedOnceAndRemovedOnlyWhenEmpty) {
+  // A new folder is created; a second creation fails.
+  EXPECT_TRUE(os.createDirectory(Path("new").c_str()));
+  EXPECT_TRUE(fs::is_directory(root / "new"));
+  EXPECT_FALSE(os.createDirectory(Path("new").c_str()));
+  // A folder cannot be created over a file or inside a missing folder.
+  Write("file", "x");
+  EXPECT_FALSE(os.createDirectory(Path("file").c_str()));
+  EXPECT_FALSE(os.createDirectory(Path("missing\\inner").c_str()));
+  // A folder with content stays; an empty one goes.
+  Write("new/inside.dat", "x");
+  EXPECT_FALSE(os.removeDirectory(Path("new").c_str()));
+  fs::remove(root / "new" / "inside.dat");
+  EXPECT_TRUE(os.removeDirectory(Path("new").c_str()));
+  EXPECT_FALSE(fs::exists(root / "new"));
+}
+
+TEST_F(TreeContractTest, CopyReplacesContentAndRefusesWhatWin32Refuses) {
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i)
+    big[i] = static_cast<char>(i * 131 % 251);
+  Write("source.bin", big);
+  Write("short.bin", "short");
+  Write("target.bin", std::string(5 * 1024 * 1024, 'x'));
+  // A longer target is replaced by exactly the source's bytes.
+  EXPECT_TRUE(os.copyFile(Path("source.bin").c_str(),
+                          Path("target.bin").c_str(), false));
+  EXPECT_EQ(Read("target.bin"), big);
+  // A missing target is created.
+  EXPECT_TRUE(
+      os.copyFile(Path("short.bin").c_str(), Path("made.bin").c_str(), false));
+  EXPECT_EQ(Read("made.bin"), "short");
+  // With fail-if-exists an existing target is left alone.
+  EXPECT_FALSE(
+      os.copyFile(Path("short.bin").c_str(), Path("target.bin").c_str(), true));
+  EXPECT_EQ(Read("target.bin").size(), big.size());
+  // A read-only target is not replaced. Windows documents this refusal
+  // (ERROR_ACCESS_DENIED) but Wine replaces the file, so only the POSIX
+  // stand-in, which follows Windows, is held to it here. The transfer core
+  // does not rely on it either way.
+  Write("locked.bin", "locked");
+  MakeReadOnly("locked.bin");
+  if (kPosix) {
+    EXPECT_FALSE(os.copyFile(Path("short.bin").c_str(),
+                             Path("locked.bin").c_str(), false));
+    EXPECT_EQ(Read("locked.bin"), "locked");
+  }
+  // A missing source copies nothing and creates nothing.
+  EXPECT_FALSE(os.copyFile(Path("missing.bin").c_str(),
+                           Path("never.bin").c_str(), false));
+  EXPECT_FALSE(fs::exists(root / "never.bin"));
+}
+
+TEST_F(TreeContractTest, CopyCarriesReadOnlyAlong) {
+  Write("locked.src", "data");
+  MakeReadOnly("locked.src");
+  // The copy of a read-only file is read-only too, as CopyFileA makes it.
+  EXPECT_TRUE(
+      os.copyFile(Path("locked.src").c_str(), Path("copy.dat").c_str(), false));
+  EXPECT_TRUE(os.getAttributes(Path("copy.dat").c_str()) &
+              platform::kAttrReadOnly);
+}
+
+TEST_F(TreeContractTest, RunningProgramAndVolumeFlushWhereThePlatformCan) {
+  Write("some.exe", "x");
+  // An ordinary file is never the running program.
+  EXPECT_FALSE(os.isRunningExecutable(Path("some.exe").c_str()));
+  if (kPosix) {
+    // POSIX recognises the program itself by identity, not by name ...
+    fs::path self = fs::read_symlink("/proc/self/exe");
+    EXPECT_TRUE(os.isRunningExecutable(self.string().c_str()));
+    // ... so a copy of it under any name is not the program.
+    fs::copy_file(self, root / "update.exe");
+    EXPECT_FALSE(os.isRunningExecutable(Path("update.exe").c_str()));
+    // One flush covers the whole volume.
+    EXPECT_TRUE(os.flushVolume(root.string().c_str()));
+  } else {
+    // Win32 recognises the tool by name only and flushes file by file.
+    EXPECT_FALSE(os.flushVolume(root.string().c_str()));
+  }
+}
+
+}  // namespace
