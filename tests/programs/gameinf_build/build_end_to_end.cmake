@@ -32,10 +32,23 @@ file(WRITE "${install}/bin/exit_with.txt"
      "-GETMAJORVER 3\n-GETMINORVER 14\n-GETBUILDVER 159\n")
 file(WRITE "${install}/lang/lang.def" "AB")
 file(WRITE "${WORK}/definition.ini"
-     "[Description]\nSets=2\nLinks=1\nVersion=\nGameExe=game.exe\n"
+     "[Description]\nSets=2\nLinks=1\nVersion=1.0\nGameExe=game.exe\n"
      "GameClass=BrenvickWnd\nRelDir=bin\nLangDir=lang\nLangDef=lang.def\n"
      "Demo=0\n[Set01]\nExlude=bin@@readme.txt@x.dat\n[Set02]\nExlude=\n"
      "[L01]\nTyp=300\nName=Play\n")
+
+# The registry of the Linux build is a file of our own here; under Wine the
+# test prefix's registry is used.
+set(registry "${WORK}/registry.reg")
+if(NOT EMULATOR)
+  set(ENV{UPDATE_REGISTRY_FILE} "${registry}")
+  file(WRITE "${registry}"
+       "Windows Registry Editor Version 5.00\n\n"
+       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath Software\\1.0]\n"
+       "\"Patch\"=\"1\"\n\n"
+       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath Software\\Other]\n"
+       "\"Keep\"=\"1\"\n")
+endif()
 
 # A good definition builds and exits 0; show gives the fields back.
 run(0 out err "${TOOL}" build "${WORK}/definition.ini" "${install}")
@@ -48,6 +61,15 @@ expect_in("${out}" "wLanguage: 16961\n")
 expect_in("${out}" "bFlags: 3\n")
 expect_in("${out}" "pSets[0].wFileExclude: 5\n")
 expect_in("${out}" "pLinkInfo[0].bType: 44\n")
+if(NOT EMULATOR)
+  # The version's own key is gone, its neighbour stays.
+  file(READ "${registry}" keys)
+  string(FIND "${keys}" "Quorvath Software\\1.0]" deleted)
+  if(NOT deleted EQUAL -1)
+    message(FATAL_ERROR "key of version 1.0 not deleted:\n${keys}")
+  endif()
+  expect_in("${keys}" "Quorvath Software\\Other]")
+endif()
 
 # A missing definition file, and one without GameExe, fail with a message
 # on stderr and exit 1; usage errors exit 2.
