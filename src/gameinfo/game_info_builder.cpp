@@ -15,6 +15,9 @@
 //    that length; wExcludeLen holds the stored length.
 //  - The tables the record held before are released at the start; a table
 //    whose memory cannot be obtained ends the build with false, unsaved.
+//  - A null or empty installation folder is refused like an empty
+//    definition path (false, record untouched): joined by the path rule it
+//    would name the root folder, to be scanned whole and written into.
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -249,7 +252,7 @@ void ScanFolder(const TextString& folder, SetInfo* sets,
 bool GameInfo::BuildFromDefinition(const char* definitionFile,
                                    const char* installDir) {
   if (!definitionFile || !*definitionFile) return false;
-  if (!installDir) installDir = "";
+  if (!installDir || !*installDir) return false;
   const platform::Ops& os = platform::Current();
   const char* file = definitionFile;
   GameInfoHeader& h = _gameInfo;

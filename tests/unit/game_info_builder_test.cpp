@@ -83,7 +83,7 @@ void KeepRegistryAway(platform::FaultInjector& faults) {
   faults.FailOp("registryOpenKey", 1, true);
 }
 
-TEST_F(BuilderTest, NullOrEmptyDefinitionChangesNothing) {
+TEST_F(BuilderTest, NullOrEmptyPathsChangeNothing) {
   platform::FaultInjector faults;
   GameInfo info;
   info._gameInfo.wLanguage = 7;
@@ -92,6 +92,12 @@ TEST_F(BuilderTest, NullOrEmptyDefinitionChangesNothing) {
     EXPECT_FALSE(info.BuildFromDefinition(definition, Install().c_str()));
     EXPECT_EQ(info._gameInfo.dwSize, 0u);
     EXPECT_EQ(info._gameInfo.wLanguage, 7);
+  }
+  // An empty or missing installation folder is refused the same way.
+  WriteDefinition(kHeader);
+  for (const char* folder : {static_cast<const char*>(nullptr), ""}) {
+    EXPECT_FALSE(info.BuildFromDefinition(Definition().c_str(), folder));
+    EXPECT_EQ(info._gameInfo.dwSize, 0u);
   }
   EXPECT_EQ(faults.Calls(), 0u);
   EXPECT_TRUE(faults.MessageBoxes().empty());
