@@ -292,9 +292,10 @@ bool GameInfo::BuildFromDefinition(const char* definitionFile,
     return false;
   }
 
-  h.bFlags = static_cast<std::uint8_t>(FlagValue("DirectX", 1, file) |
-                                       FlagValue("Protected", 2, file) |
-                                       FlagValue("Demo", 4, file));
+  // Keys 12 to 14, read one after the other.
+  h.bFlags |= FlagValue("DirectX", 1, file);
+  h.bFlags |= FlagValue("Protected", 2, file);
+  h.bFlags |= FlagValue("Demo", 4, file);
 
   h.dwMajorVer = QueryGameVersion(installDir, "-GETMAJORVER");
   h.dwMinorVer = QueryGameVersion(installDir, "-GETMINORVER");
