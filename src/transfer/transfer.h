@@ -1,15 +1,20 @@
 // Package transfer: the two walks over the patch folder tree.
 //
 // How the update run calls this package, in this order:
-//   1. RecoverInterruptedUpdate(installDir). kClean, kRolledBack and
-//      kCompleted let the run go on; kBusy (another run holds the journal)
-//      and kFailed stop the run with the failure outcome, before anything
-//      else is looked at.
+//   1. RecoverInterruptedUpdate(installDir), after the checks for the
+//      installation and the running game (the game's files must not be in
+//      use while they are put back), before validation.
+//      kClean, kRolledBack and kCompleted let the run go on; kBusy (another
+//      run holds the journal) and kFailed (the undo could not finish, or the
+//      journal is unreadable) stop the run with the failure outcome
+//      IDS_NOTHING_COPIED, before validation.
 //   2. ClearExaminedMarks(), then ValidateTree(patchDir, installDir, "*.*").
 //      False: the installation is not a known version; nothing is copied.
 //   3. CopyTree(patchDir, installDir, "*.*"). The number of files replaced,
-//      or 0 when nothing was copied: the copy is all or nothing, so 0 also
-//      means the installation is exactly as it was before the call.
+//      or 0 when no file was copied. The copy is all or nothing: after a
+//      failure the installation is as it was before the call (should even
+//      the journal fail at the commit point, the next start's recovery
+//      settles it). A patch of empty folders only creates them and gives 0.
 //
 // Walk rules shared by both walks: entries in the order the enumeration
 // delivers them; names beginning with '.' are skipped without a queue

@@ -99,9 +99,14 @@ Handle FsOpenFile(const char* path, OpenMode mode) {
   std::string key = FakePath(path);
   FakeNode* node = Find(key);
   if (node && node->folder) return kInvalidHandle;
+  // Share modes bind only opens that access data: a query open (access 0)
+  // neither meets nor causes a sharing violation.
   for (const auto& open : g_fs->opens) {
-    if (open.second.path == key && !(mode == OpenMode::kReadShared &&
-                                     open.second.mode == OpenMode::kReadShared))
+    if (open.second.path != key || mode == OpenMode::kQueryExclusive ||
+        open.second.mode == OpenMode::kQueryExclusive)
+      continue;
+    if (!(mode == OpenMode::kReadShared &&
+          open.second.mode == OpenMode::kReadShared))
       return kInvalidHandle;  // sharing violation
   }
   switch (mode) {

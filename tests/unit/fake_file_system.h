@@ -5,8 +5,9 @@
 // stops calls. Paths use '\' (a '/' is taken as '\'); names compare exactly.
 // Enumeration delivers "." and ".." and then the entries in the order they
 // were created, not sorted, so tests can tell "the order the enumeration
-// delivers" from name order. Opens follow Win32 sharing: only two
-// kReadShared opens of one file may coexist. Read-only files refuse to be
+// delivers" from name order. Opens follow Win32 sharing: of the opens that
+// access data only two kReadShared ones of one file may coexist; a query
+// open (access 0) is never refused for sharing. Read-only files refuse to be
 // written, replaced or deleted, as on Windows.
 #pragma once
 

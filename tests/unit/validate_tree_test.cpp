@@ -71,12 +71,13 @@ TEST_F(ValidateTreeTest, MissingInstalledFileFailsAfterThreeAttempts) {
   EXPECT_EQ(Openings(), 3u);
 }
 
-TEST_F(ValidateTreeTest, InstalledFileHeldOpenByOthersFails) {
+TEST_F(ValidateTreeTest, InstalledFileHeldOpenByTheGameIsStillMeasured) {
   fs.AddFile("P\\game.exe", "x");
   fs.AddFile("I\\game.exe", std::string(2703360, 'x'));
   ASSERT_TRUE(fs.HoldOpen("I\\game.exe"));
-  // An open with no sharing fails while another holder has it: refused.
-  EXPECT_FALSE(Validate());
+  // A size query takes no data access, so no sharing stands in its way.
+  EXPECT_TRUE(Validate());
+  EXPECT_EQ(Openings(), 1u);
 }
 
 TEST_F(ValidateTreeTest, OnlyTheFirstOccurrenceInDeliveryOrderIsCompared) {

@@ -236,7 +236,8 @@ bool CopyByReading(int in, int out, off_t done) {
 
 // Copies the content with the kernel's in-place copy where the file system
 // offers it (no trip through user space, reflinks on btrfs/xfs), falling
-// back to reading and writing.
+// back to reading and writing. The size seen at the start is copied, as a
+// file that changes while it is copied has no defined copy anyway.
 bool CopyContent(int in, int out, off_t size) {
   off_t done = 0;
   while (done < size) {
@@ -252,8 +253,7 @@ bool CopyContent(int in, int out, off_t size) {
     if (copied == 0) break;  // the source shrank meanwhile
     done += copied;
   }
-  // Whatever appeared behind the size seen at the start is copied too.
-  return CopyByReading(in, out, done);
+  return true;
 }
 
 }  // namespace
