@@ -15,6 +15,9 @@
 //    that length; wExcludeLen holds the stored length.
 //  - The tables the record held before are released at the start; a table
 //    whose memory cannot be obtained ends the build with false, unsaved.
+//  - A null or empty installation folder is refused like an empty
+//    definition path (false, record untouched): joined by the path rule it
+//    would name the root folder, to be scanned whole and written into.
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -249,7 +252,7 @@ void ScanFolder(const TextString& folder, SetInfo* sets,
 bool GameInfo::BuildFromDefinition(const char* definitionFile,
                                    const char* installDir) {
   if (!definitionFile || !*definitionFile) return false;
-  if (!installDir) installDir = "";
+  if (!installDir || !*installDir) return false;
   const platform::Ops& os = platform::Current();
   const char* file = definitionFile;
   GameInfoHeader& h = _gameInfo;
@@ -289,9 +292,10 @@ bool GameInfo::BuildFromDefinition(const char* definitionFile,
     return false;
   }
 
-  h.bFlags = static_cast<std::uint8_t>(FlagValue("DirectX", 1, file) |
-                                       FlagValue("Protected", 2, file) |
-                                       FlagValue("Demo", 4, file));
+  // Keys 12 to 14, read one after the other.
+  h.bFlags |= FlagValue("DirectX", 1, file);
+  h.bFlags |= FlagValue("Protected", 2, file);
+  h.bFlags |= FlagValue("Demo", 4, file);
 
   h.dwMajorVer = QueryGameVersion(installDir, "-GETMAJORVER");
   h.dwMinorVer = QueryGameVersion(installDir, "-GETMINORVER");

@@ -399,7 +399,9 @@ std::string JournalPath(const char* targetDir) {
 
 std::uint32_t CopyTree(const char* sourceDir, const char* targetDir,
                        const char* pattern) {
-  if (!sourceDir || !targetDir || !pattern) return 0;
+  // A journal line cannot hold a path with a line break in it.
+  if (!sourceDir || !targetDir || !pattern || std::strchr(targetDir, '\n'))
+    return 0;
   const Ops& os = platform::Current();
   Plan plan;
   PlanTree(os, sourceDir, targetDir, pattern, plan);

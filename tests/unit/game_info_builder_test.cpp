@@ -71,24 +71,19 @@ class BuilderTest : public ::testing::Test {
   bool Build(GameInfo& info) {
     return info.BuildFromDefinition(Definition().c_str(), Install().c_str());
   }
-  // True when the platform can enumerate folders (the tree backend).
-  bool CanEnumerate() const {
-    platform::FindData entry;
-    std::string pattern = (fs::path(Install()) / "*.*").string();
-    platform::Handle search =
-        platform::Current().findFirst(pattern.c_str(), &entry);
-    if (search == platform::kInvalidHandle) return false;
-    platform::Current().findClose(search);
-    return true;
-  }
-
   ScratchFolder scratch_;
 };
 
-constexpr char kHeader[] =
-    "[Description]\nVersion=1.0\nGameExe=game.exe\nRelDir=bin\n";
+// No Version: with a version text the build would delete a key of the
+// machine's registry. Tests that set one keep the registry away.
+constexpr char kHeader[] = "[Description]\nGameExe=game.exe\nRelDir=bin\n";
 
-TEST_F(BuilderTest, NullOrEmptyDefinitionChangesNothing) {
+// Makes every registry open fail, so that a build touches no real key.
+void KeepRegistryAway(platform::FaultInjector& faults) {
+  faults.FailOp("registryOpenKey", 1, true);
+}
+
+TEST_F(BuilderTest, NullOrEmptyPathsChangeNothing) {
   platform::FaultInjector faults;
   GameInfo info;
   info._gameInfo.wLanguage = 7;
@@ -97,6 +92,12 @@ TEST_F(BuilderTest, NullOrEmptyDefinitionChangesNothing) {
     EXPECT_FALSE(info.BuildFromDefinition(definition, Install().c_str()));
     EXPECT_EQ(info._gameInfo.dwSize, 0u);
     EXPECT_EQ(info._gameInfo.wLanguage, 7);
+  }
+  // An empty or missing installation folder is refused the same way.
+  WriteDefinition(kHeader);
+  for (const char* folder : {static_cast<const char*>(nullptr), ""}) {
+    EXPECT_FALSE(info.BuildFromDefinition(Definition().c_str(), folder));
+    EXPECT_EQ(info._gameInfo.dwSize, 0u);
   }
   EXPECT_EQ(faults.Calls(), 0u);
   EXPECT_TRUE(faults.MessageBoxes().empty());
@@ -223,6 +224,8 @@ TEST_F(BuilderTest, HeaderTextsAndLinks) {
       name70 + "\nTarget=" + target300 +
       "\nDescription=Play\nGroupName=Brenvick\n"
       "[L2]\nTyp=9\n[L02]\nTyp=-1\nName=Second\n");
+  platform::FaultInjector faults;
+  KeepRegistryAway(faults);
   GameInfo info;
   ASSERT_TRUE(Build(info));
   const GameInfoHeader& h = info._gameInfo;
@@ -422,12 +425,13 @@ TEST_F(BuilderTest, RegistryKeyOfTheVersionOnly) {
 }
 
 TEST_F(BuilderTest, FailingRegistryDoesNotStopTheBuild) {
-  WriteDefinition(kHeader);
+  WriteDefinition(std::string(kHeader) + "Version=1.0\n");
   platform::FaultInjector faults;
-  faults.FailOp("registryOpenKey", 1, true);
+  KeepRegistryAway(faults);
   GameInfo info;
   // With SOFTWARE not opened, nothing is deleted and the build saves.
   EXPECT_TRUE(Build(info));
+  EXPECT_EQ(faults.Calls("registryOpenKey"), 1u);
   EXPECT_EQ(faults.Calls("registryDeleteKey"), 0u);
   EXPECT_TRUE(fs::exists(InstallPath("game.inf")));
 }
@@ -443,6 +447,8 @@ TEST_F(BuilderTest, BuildThenLoadGivesBackEveryField) {
       "[Set01]\nExlude=data@@x.dat\n[Set02]\nExlude=@@game.exe\n"
       "[L01]\nTyp=1\nName=A\nTarget=T\nDescription=D\nGroupName=G\n"
       "[L02]\nTyp=2\nName=B\n");
+  platform::FaultInjector faults;
+  KeepRegistryAway(faults);
   GameInfo built;
   ASSERT_TRUE(Build(built));
   GameInfo loaded;
@@ -474,10 +480,9 @@ TEST_F(BuilderTest, BuildThenLoadGivesBackEveryField) {
   EXPECT_STREQ(loaded.GetInfDir().GetText(), Install().c_str());
 }
 
-// ---- the set scan (needs the enumeration backend) -------------------------
+// ---- the set scan ----------------------------------------------------------
 
 TEST_F(BuilderTest, ScanSkipsZipsDotNamesAndExcludedNames) {
-  if (!CanEnumerate()) GTEST_SKIP() << "no folder enumeration on this build";
   WriteFile("bin/a.txt", "1");
   WriteFile("bin/DATA.ZIP", "22");
   WriteFile("bin/x.Zip", "333");
@@ -506,7 +511,6 @@ TEST_F(BuilderTest, ScanSkipsZipsDotNamesAndExcludedNames) {
 }
 
 TEST_F(BuilderTest, EmptyRelDirScansTheInstallation) {
-  if (!CanEnumerate()) GTEST_SKIP() << "no folder enumeration on this build";
   WriteFile("a.txt", "abc");
   WriteFile("sub/b.txt", "de");
   WriteDefinition("[Description]\nGameExe=game.exe\nSets=1\n");
@@ -518,7 +522,6 @@ TEST_F(BuilderTest, EmptyRelDirScansTheInstallation) {
 }
 
 TEST_F(BuilderTest, FileHeldWithoutReadSharingIsNotCounted) {
-  if (!CanEnumerate()) GTEST_SKIP() << "no folder enumeration on this build";
   WriteFile("bin/free.txt", "12");
   WriteFile("bin/locked.txt", "345");
   WriteDefinition(std::string(kHeader) + "Sets=1\n");
@@ -536,7 +539,6 @@ TEST_F(BuilderTest, FileHeldWithoutReadSharingIsNotCounted) {
 }
 
 TEST_F(BuilderTest, OneWalkCountsLikeOneWalkPerSet) {
-  if (!CanEnumerate()) GTEST_SKIP() << "no folder enumeration on this build";
   // A tree where folders and files share names and cases differ.
   const char* files[] = {
       "bin/a.txt",        "bin/A.TXT.bak",    "bin/save/a.txt",

@@ -305,13 +305,21 @@ bool CopyFile(const char* from, const char* to, bool failIfExists) {
 
 // Compares device and inode with those of /proc/self/exe, so a copy of the
 // program under another name is not taken for the program itself.
+// The program's own identity is looked up once: the walks ask for every
+// file they meet.
 bool IsRunningExecutable(const char* path) {
-  if (!path || !*path) return false;
-  struct stat self;
+  static const struct SelfIdentity {
+    bool known;
+    struct stat info;
+  } self = [] {
+    SelfIdentity identity{};
+    identity.known = stat("/proc/self/exe", &identity.info) == 0;
+    return identity;
+  }();
+  if (!self.known || !path || !*path) return false;
   struct stat other;
-  if (stat("/proc/self/exe", &self) != 0) return false;
   if (stat(NativePath(path).c_str(), &other) != 0) return false;
-  return self.st_dev == other.st_dev && self.st_ino == other.st_ino;
+  return self.info.st_dev == other.st_dev && self.info.st_ino == other.st_ino;
 }
 
 // syncfs() writes back every dirty file and folder entry of the file system
