@@ -14,8 +14,6 @@ namespace {
 
 constexpr const char* kWalkPattern = "*.*";
 
-UpdateOutcome g_lastOutcome = UpdateOutcome::kNoInstallation;
-
 // The folder that holds the running executable, ending in a separator;
 // false when the path cannot be had whole. The path is read into a
 // 1000-byte buffer; one that fills the buffer may have been cut, and a cut
@@ -71,8 +69,6 @@ bool IsGameRunning() {
   return platform::Current().findTopLevelWindow(gameClass);
 }
 
-UpdateOutcome LastUpdateOutcome() { return g_lastOutcome; }
-
 int RunUpdate(const void* instance) {
   g_hInstance = instance;
 
@@ -102,7 +98,6 @@ int RunUpdate(const void* instance) {
     outcome = Transfer(recovered, havePatchFolder, patchFolder, installDir,
                        &filesReplaced);
   }
-  g_lastOutcome = outcome;
 
   TextString message;
   const char* caption = kErrorCaption;

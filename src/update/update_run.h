@@ -46,6 +46,3 @@ bool IsGameRunning();
 // unknown (nothing copied), validation failed (bad installation), the copy
 // (nothing copied or files replaced). One message box reports it.
 int RunUpdate(const void* instance);
-
-// The outcome that the last RunUpdate reached, and its count; for tests.
-UpdateOutcome LastUpdateOutcome();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gameinfo/game_info.h"
+#include "platform/platform.h"
 #include "update/message_catalogue.h"
 
 namespace {
@@ -110,23 +111,78 @@ void ReadTree(const std::string& folder, const std::string& prefix,
   FindClose(search);
 }
 
-bool SetInstallPath(const std::string* value) {
+// How the scenario leaves the registry value InstallPath (32-bit view).
+enum class Registry {
+  kPath,     // the installation folder, REG_SZ
+  kNone,     // no value
+  kTooLong,  // the folder padded with backslashes to 300 bytes
+  kNumber,   // REG_DWORD
+};
+
+bool SetInstallPath(Registry form, const std::string& install) {
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0,
                       KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key,
                       nullptr) != ERROR_SUCCESS)
     return false;
-  LONG status;
-  if (value) {
-    status = RegSetValueExA(key, "InstallPath", 0, REG_SZ,
-                            reinterpret_cast<const BYTE*>(value->c_str()),
-                            static_cast<DWORD>(value->size() + 1));
-  } else {
-    status = RegDeleteValueA(key, "InstallPath");
-    if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+  LONG status = ERROR_SUCCESS;
+  std::string text = install;
+  if (form == Registry::kTooLong && text.size() < 300)
+    text.append(300 - text.size(), '\\');
+  DWORD number = 7;
+  switch (form) {
+    case Registry::kPath:
+    case Registry::kTooLong:
+      status = RegSetValueExA(key, "InstallPath", 0, REG_SZ,
+                              reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>(text.size() + 1));
+      break;
+    case Registry::kNumber:
+      status =
+          RegSetValueExA(key, "InstallPath", 0, REG_DWORD,
+                         reinterpret_cast<const BYTE*>(&number), sizeof number);
+      break;
+    case Registry::kNone:
+      status = RegDeleteValueA(key, "InstallPath");
+      if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+      break;
   }
   RegCloseKey(key);
   return status == ERROR_SUCCESS;
+}
+
+// The seam's key deletion on the real registry: a key made in the 32-bit
+// view below SOFTWARE is gone from that view afterwards.
+void CheckRegistryDeleteKey() {
+  const char* kVersionKey = "SOFTWARE\\Quorvath Software\\Brenvick 0.9";
+  HKEY created = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kVersionKey, 0, nullptr, 0,
+                      KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &created,
+                      nullptr) != ERROR_SUCCESS) {
+    Fail("registry delete", "test key not created");
+    return;
+  }
+  RegCloseKey(created);
+  const platform::Ops& os = platform::NativeOps();
+  platform::RegistryKey software = 0;
+  if (os.registryOpenKey(platform::RegistryRoot::kLocalMachine, "SOFTWARE",
+                         platform::RegistryAccess::kModifyKeys,
+                         &software) != platform::kRegistrySuccess) {
+    Fail("registry delete", "SOFTWARE not opened");
+    return;
+  }
+  long status =
+      os.registryDeleteKey(software, "Quorvath Software\\Brenvick 0.9");
+  os.registryCloseKey(software);
+  if (status != platform::kRegistrySuccess)
+    Fail("registry delete", "status " + std::to_string(status));
+  HKEY reopened = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVersionKey, 0,
+                    KEY_QUERY_VALUE | KEY_WOW64_32KEY,
+                    &reopened) == ERROR_SUCCESS) {
+    RegCloseKey(reopened);
+    Fail("registry delete", "the key is still there");
+  }
 }
 
 // ---- the message box of another process
@@ -231,7 +287,7 @@ enum class Patch { kNothing, kGameAndData, kBadInstallation };
 
 struct Scenario {
   const char* name;
-  bool registryValue;
+  Registry registry;
   bool gameInf;
   std::uint16_t language;
   Patch patch;
@@ -322,8 +378,7 @@ void RunScenario(const Scenario& s, const std::string& updateExe,
     patchFiles = 3;
   }
 
-  std::string installPath = install;
-  if (!SetInstallPath(s.registryValue ? &installPath : nullptr))
+  if (!SetInstallPath(s.registry, install))
     Fail(s.name, "registry value not set");
 
   Tree before;
@@ -437,35 +492,44 @@ int main(int argc, char** argv) {
   const UINT kWarn = MB_ICONWARNING;
   const UINT kInfo = MB_ICONINFORMATION;
   const Scenario kScenarios[] = {
-      // name, registry, game.inf, language, patch, window, read-only, held,
+      // name, registry form, game.inf, language, patch, window, read-only,
+      // held,
       // screenshot; message, language, caption, icon, changes
-      {"files replaced, German", true, true, 1, Patch::kGameAndData, false,
-       false, false, true, IDS_FILES_REPLACED, 1, "Info", kInfo, true},
-      {"files replaced, English", true, true, 0, Patch::kGameAndData, false,
-       false, false, false, IDS_FILES_REPLACED, 0, "Info", kInfo, true},
-      {"files replaced, French, over a read-only target", true, true, 2,
-       Patch::kGameAndData, false, true, false, false, IDS_FILES_REPLACED, 2,
+      {"files replaced, German", Registry::kPath, true, 1, Patch::kGameAndData,
+       false, false, false, true, IDS_FILES_REPLACED, 1, "Info", kInfo, true},
+      {"files replaced, English", Registry::kPath, true, 0, Patch::kGameAndData,
+       false, false, false, false, IDS_FILES_REPLACED, 0, "Info", kInfo, true},
+      {"files replaced, French, over a read-only target", Registry::kPath, true,
+       2, Patch::kGameAndData, false, true, false, false, IDS_FILES_REPLACED, 2,
        "Info", kInfo, true},
-      {"no registry value", false, true, 1, Patch::kGameAndData, false, false,
-       false, false, IDS_NO_INSTALLATION, 0, "Error", kWarn, false},
-      {"no game.inf", true, false, 0, Patch::kGameAndData, false, false, false,
-       false, IDS_NO_INSTALLATION, 0, "Error", kWarn, false},
-      {"game running, German", true, true, 1, Patch::kGameAndData, true, false,
-       false, false, IDS_GAME_RUNNING, 1, "Error", kWarn, false},
-      {"bad installation, French", true, true, 2, Patch::kBadInstallation,
-       false, false, false, false, IDS_BAD_INSTALLATION, 2, "Error", kWarn,
+      {"no registry value", Registry::kNone, true, 1, Patch::kGameAndData,
+       false, false, false, false, IDS_NO_INSTALLATION, 0, "Error", kWarn,
        false},
-      {"nothing to copy, language 7 gives English", true, true, 7,
+      {"no game.inf", Registry::kPath, false, 0, Patch::kGameAndData, false,
+       false, false, false, IDS_NO_INSTALLATION, 0, "Error", kWarn, false},
+      {"game running, German", Registry::kPath, true, 1, Patch::kGameAndData,
+       true, false, false, false, IDS_GAME_RUNNING, 1, "Error", kWarn, false},
+      {"bad installation, French", Registry::kPath, true, 2,
+       Patch::kBadInstallation, false, false, false, false,
+       IDS_BAD_INSTALLATION, 2, "Error", kWarn, false},
+      {"nothing to copy, language 7 gives English", Registry::kPath, true, 7,
        Patch::kNothing, false, false, false, false, IDS_NOTHING_COPIED, 0,
        "Error", kWarn, false},
-      {"target held open without sharing: nothing copied", true, true, 0,
-       Patch::kGameAndData, false, false, true, false, IDS_NOTHING_COPIED, 0,
+      {"target held open without sharing: nothing copied", Registry::kPath,
+       true, 0, Patch::kGameAndData, false, false, true, false,
+       IDS_NOTHING_COPIED, 0, "Error", kWarn, false},
+      {"InstallPath longer than 256 bytes", Registry::kTooLong, true, 1,
+       Patch::kGameAndData, false, false, false, false, IDS_NO_INSTALLATION, 0,
        "Error", kWarn, false},
+      {"InstallPath not text", Registry::kNumber, true, 1, Patch::kGameAndData,
+       false, false, false, false, IDS_NO_INSTALLATION, 0, "Error", kWarn,
+       false},
   };
   for (const Scenario& scenario : kScenarios)
     RunScenario(scenario, updateExe, work, markers);
   RemoveTree(Join(work, "scenario"));
-  SetInstallPath(nullptr);
+  SetInstallPath(Registry::kNone, std::string());
+  CheckRegistryDeleteKey();
   std::printf("%d failure(s)\n", g_failures);
   return g_failures == 0 ? 0 : 1;
 }

@@ -163,6 +163,10 @@ TEST_F(RegistryFileTest, MissingThingsAreNotFound) {
       {"value removed by =-",
        kHeader5 + kSection + "\"InstallPath\"=\"x\"\n\"InstallPath\"=-\n",
        kFileNotFound},
+      {"a 64-bit export shows no 64-bit key in the 32-bit view",
+       kHeader5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Other]\n" +
+           kSection + "\"InstallPath\"=\"x\"\n",
+       kFileNotFound},
       {"key under another root",
        kHeader5 +
            "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvath Software\\Brenvick 1.0]\n"
@@ -290,6 +294,37 @@ TEST_F(RegistryFileTest, RoundTripKeepsBinaryAndExpandValues) {
   std::uint32_t type = 0;
   std::string data;
   EXPECT_EQ(Query("SOFTWARE\\B", "", &type, &data), kFileNotFound);
+}
+
+TEST_F(RegistryFileTest, DeletingTheOnlyKeyKeepsItsParentAndTheView) {
+  Write(
+      "Windows Registry Editor Version 5.00\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath Software\\Brenvick 1.0]\n"
+      "\"InstallPath\"=\"64-bit\"\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quorvath "
+      "Software\\Brenvick 1.0]\n"
+      "\"InstallPath\"=\"32-bit\"\n");
+  const platform::Ops& os = platform::NativeOps();
+  RegistryKey software = 0;
+  ASSERT_EQ(
+      os.registryOpenKey(RegistryRoot::kLocalMachine, "SOFTWARE",
+                         platform::RegistryAccess::kModifyKeys, &software),
+      0);
+  // The 32-bit key goes.
+  EXPECT_EQ(os.registryDeleteKey(software, "Quorvath Software\\Brenvick 1.0"),
+            0);
+  EXPECT_EQ(os.registryCloseKey(software), 0);
+  std::uint32_t type = 0;
+  std::string data;
+  // The 64-bit key does not show through in the 32-bit view.
+  EXPECT_EQ(Query(kKey, "InstallPath", &type, &data), kFileNotFound);
+  // Its parent is still there.
+  RegistryKey parent = 0;
+  EXPECT_EQ(os.registryOpenKey(RegistryRoot::kLocalMachine,
+                               "SOFTWARE\\Quorvath Software",
+                               platform::RegistryAccess::kReadValues, &parent),
+            0);
+  if (parent) os.registryCloseKey(parent);
 }
 
 }  // namespace

@@ -380,6 +380,23 @@ TEST_F(UpdateRunTest, ABusyJournalCopiesNothing) {
   EXPECT_EQ(Snapshot(install_), before);
 }
 
+int NoText(const void*, std::uint32_t, char* buffer, int size) {
+  if (size > 0) buffer[0] = '\0';
+  return 0;
+}
+
+TEST_F(UpdateRunTest, AMissingTextShowsAnEmptyBoxOfTheOutcome) {
+  faults_.Base().loadString = NoText;
+  WriteGameInf(1, "X");
+  WriteFile(fs::path(patch_) / "readme.txt", "read me");
+  platform::RecordedMessageBox box = Run();
+  // Files were replaced, the pattern is missing: an empty text, still with
+  // the success caption and type.
+  EXPECT_EQ(box.text, "");
+  EXPECT_EQ(box.caption, "Info");
+  EXPECT_EQ(box.type, kInformation);
+}
+
 // ---- ReadRegistryString
 // ---------------------------------------------------------
 

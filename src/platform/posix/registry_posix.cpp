@@ -17,8 +17,8 @@
 //    Wine's str(N):"text".
 // Key and value names compare without regard to case. The 32-bit view of
 // HKEY_LOCAL_MACHINE\SOFTWARE\X is SOFTWARE\WOW6432Node\X when the file holds
-// that key (an export from 64-bit Windows), otherwise SOFTWARE\X (an export
-// from 32-bit Windows, or a file written by hand).
+// any key under WOW6432Node (an export from 64-bit Windows), otherwise
+// SOFTWARE\X (an export from 32-bit Windows, or a file written by hand).
 //
 // Texts reach the caller as the ANSI (Windows-1252) form of RegQueryValueExA:
 // characters outside Windows-1252 become '?'. Deleting a key rewrites the
@@ -275,15 +275,18 @@ bool KeyExists(const RegistryFile& file, const Text& path) {
   return false;
 }
 
-// The 32-bit view: HKEY_LOCAL_MACHINE\SOFTWARE\X is found under
-// SOFTWARE\WOW6432Node\X when the file has that key.
+// The 32-bit view. A file that holds any key under SOFTWARE\WOW6432Node is
+// an export from 64-bit Windows: there the 32-bit view of SOFTWARE\X is
+// SOFTWARE\WOW6432Node\X and nothing else, so a 64-bit key never shows
+// through. Any other file (from 32-bit Windows, or written by hand) has one
+// view.
 Text ResolveView(const RegistryFile& file, const Text& path) {
   const Text kSoftware = u"HKEY_LOCAL_MACHINE\\SOFTWARE";
   const Text kRedirected = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node";
   if (!IsBelow(path, kSoftware) && !SameName(path, kSoftware)) return path;
   if (IsBelow(path, kRedirected) || SameName(path, kRedirected)) return path;
-  Text redirected = kRedirected + path.substr(kSoftware.size());
-  return KeyExists(file, redirected) ? redirected : path;
+  if (!KeyExists(file, kRedirected)) return path;
+  return kRedirected + path.substr(kSoftware.size());
 }
 
 int HexDigit(char16_t c) {
@@ -798,6 +801,11 @@ long RegistryDeleteKey(RegistryKey parent, const char* subkey) {
   for (Key& key : file.keys)
     if (!SameName(key.path, target)) kept.push_back(std::move(key));
   file.keys.swap(kept);
+  // The parent stays, as in the registry, even when the deleted key was
+  // all that named it in the file (this also keeps a 64-bit export's
+  // WOW6432Node, and with it the file's 32-bit view).
+  Text parentPath = target.substr(0, target.rfind(u'\\'));
+  if (!KeyExists(file, parentPath)) file.keys.push_back({parentPath, {}});
   return StoreRegistry(open->file, file);
 }
 
