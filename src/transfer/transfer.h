@@ -1,13 +1,13 @@
 // Package transfer: the two walks over the patch folder tree.
 //
 // How the update run calls this package, in this order:
-//   1. RecoverInterruptedUpdate(installDir), after the checks for the
-//      installation and the running game (the game's files must not be in
-//      use while they are put back), before validation.
-//      kClean, kRolledBack and kCompleted let the run go on; kBusy (another
-//      run holds the journal) and kFailed (the undo could not finish, or the
-//      journal is unreadable) stop the run with the failure outcome
-//      IDS_NOTHING_COPIED, before validation.
+//   1. RecoverInterruptedUpdate(installDir), as soon as the installation
+//      directory is known and before game.inf is read, since an interrupted
+//      copy may have been replacing game.inf itself. kClean, kRolledBack and
+//      kCompleted let the run go on; kBusy (another run holds the journal)
+//      and kFailed (the undo could not finish, or the journal is unreadable;
+//      the journal then stays for the next start) make the run stop with the
+//      failure outcome IDS_NOTHING_COPIED instead of validating.
 //   2. ClearExaminedMarks(), then ValidateTree(patchDir, installDir, "*.*").
 //      False: the installation is not a known version; nothing is copied.
 //   3. CopyTree(patchDir, installDir, "*.*"). The number of files replaced,
