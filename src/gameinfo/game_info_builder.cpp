@@ -203,16 +203,20 @@ bool IsZipFile(const char* name) {
 
 // Walks `folder` depth first and adds every file to each set of `active`
 // that leaves it in. A directory is entered once for all the sets that do
-// not leave it out.
+// not leave it out. Only the folder bit of an entry is looked at, so the
+// enumeration need not find out which files are read-only; each counted
+// file is opened, sized and closed in one seam call.
 void ScanFolder(const TextString& folder, SetInfo* sets,
                 const std::vector<std::uint32_t>& active,
                 ExclusionIndex& index) {
   const platform::Ops& os = platform::Current();
-  TextString pattern(folder);
-  AppendSeparator(pattern);
-  if (!pattern.Append("*.*")) return;
+  TextString prefix(folder);
+  AppendSeparator(prefix);
+  // One block for the paths of all entries: each is the prefix and a name.
+  TextString path(prefix);
+  if (!path.Append("*.*")) return;
   platform::FindData entry;
-  platform::Handle search = os.findFirst(pattern.GetText(), &entry);
+  platform::Handle search = os.findFirstBasic(path.GetText(), &entry);
   if (search == platform::kInvalidHandle) return;
   std::vector<std::uint32_t> storage;
   do {
@@ -223,22 +227,15 @@ void ScanFolder(const TextString& folder, SetInfo* sets,
     const std::vector<std::uint32_t>& remaining =
         index.Remaining(entry.name, directory, active, &storage);
     if (remaining.empty()) continue;
-    TextString path(folder);
-    AppendSeparator(path);
-    if (!path.Append(entry.name)) continue;
+    if (!path.Assign(prefix) || !path.Append(entry.name)) continue;
     if (directory) {
       // `storage` is reused by the next entry, so the subfolder gets its own.
       std::vector<std::uint32_t> subfolderSets(remaining);
       ScanFolder(path, sets, subfolderSets, index);
       continue;
     }
-    FileHandle file;
-    if (!file.Attach(
-                 os.openFile(path.GetText(), platform::OpenMode::kReadShared))
-             .IsValid())
-      continue;
     std::uint64_t size = 0;
-    if (!os.fileSize(file.Get(), &size)) size = 0;
+    if (!os.sharedFileSize(path.GetText(), &size)) continue;
     for (std::uint32_t set : remaining) {
       sets[set].dwFiles += 1;
       sets[set].dwBytes += static_cast<std::uint32_t>(size);

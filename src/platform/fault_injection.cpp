@@ -179,6 +179,15 @@ bool CloseProcess(Handle process) {
   return ok && !fail;
 }
 
+Handle FindFirstBasic(const char* searchPath, FindData* entry) {
+  if (Fails("findFirstBasic", searchPath)) return kInvalidHandle;
+  return B().findFirstBasic(searchPath, entry);
+}
+bool SharedFileSize(const char* path, std::uint64_t* size) {
+  if (Fails("sharedFileSize", path)) return false;
+  return B().sharedFileSize(path, size);
+}
+
 const Ops kWrapper = {
     OpenFile,           ReadFile,          WriteFile,
     SeekToStart,        FileSize,          FlushFile,
@@ -192,7 +201,7 @@ const Ops kWrapper = {
     RegistryQueryValue, RegistryDeleteKey, RegistryCloseKey,
     ProfileString,      ProfileInt,        StartProcess,
     WaitProcessOrMessage, ProcessExitCode, TerminateProcess,
-    CloseProcess,
+    CloseProcess,       FindFirstBasic,    SharedFileSize,
 };
 
 }  // namespace

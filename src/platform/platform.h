@@ -171,6 +171,18 @@ struct Ops {
   bool (*processExitCode)(Handle process, std::uint32_t* code);
   bool (*terminateProcess)(Handle process, std::uint32_t exitCode);
   bool (*closeProcess)(Handle process);
+
+  // ---- scans --------------------------------------------------------------
+  // Like findFirst, for walks that only tell folders from other entries: an
+  // entry's kAttrDirectory bit is right, its other bits may be missing (a
+  // read-only file may come as kAttrNormal). findNext and findClose serve
+  // its handle. POSIX saves a stat of every file; Win32 is findFirst.
+  Handle (*findFirstBasic)(const char* searchPath, FindData* entry);
+  // Opens `path` like openFile with OpenMode::kReadShared, reads its size
+  // like fileSize (0 when that fails) and closes it again. False, `*size`
+  // untouched, when it does not open. POSIX needs one status query fewer
+  // than the three calls.
+  bool (*sharedFileSize)(const char* path, std::uint64_t* size);
 };
 
 // The backend linked into this build.

@@ -184,6 +184,35 @@ TEST_F(FilesContract, FoldersAreNotOpenedAsFiles) {
   }
 }
 
+TEST_F(FilesContract, SharedFileSizeOpensLikeASharedReader) {
+  folder.Write("data.bin", Bytes(1234, 7));
+  folder.Write("empty.bin", Bytes());
+  std::uint64_t size = 99;
+  // A file that opens gives its size, an empty one 0.
+  EXPECT_TRUE(os.sharedFileSize(PathOf("data.bin").c_str(), &size));
+  EXPECT_EQ(1234u, size);
+  EXPECT_TRUE(os.sharedFileSize(PathOf("empty.bin").c_str(), &size));
+  EXPECT_EQ(0u, size);
+  // A missing file and a folder do not open; the size stays untouched.
+  size = 99;
+  EXPECT_FALSE(os.sharedFileSize(PathOf("missing.bin").c_str(), &size));
+  EXPECT_FALSE(os.sharedFileSize(folder.Path().c_str(), &size));
+  EXPECT_EQ(99u, size);
+  // The file was closed again: an open without sharing gets in.
+  Handle held = Open("data.bin", OpenMode::kReadExclusive);
+  ASSERT_NE(kInvalidHandle, held);
+  // Beside a holder that shares nothing it does not open ...
+  EXPECT_FALSE(os.sharedFileSize(PathOf("data.bin").c_str(), &size));
+  EXPECT_EQ(99u, size);
+  os.closeFile(held);
+  // ... beside a shared reader it does.
+  held = Open("data.bin", OpenMode::kReadShared);
+  ASSERT_NE(kInvalidHandle, held);
+  EXPECT_TRUE(os.sharedFileSize(PathOf("data.bin").c_str(), &size));
+  EXPECT_EQ(1234u, size);
+  os.closeFile(held);
+}
+
 TEST_F(FilesContract, MoveReplacesOnlyWhenAsked) {
   folder.Write("from", {'n', 'e', 'w'});
   folder.Write("to", {'o', 'l', 'd'});

@@ -60,11 +60,15 @@ class TreeContractTest : public ::testing::Test {
   }
 
   // Every name one enumeration delivers, in order.
+  // With `basic` the enumeration is started by findFirstBasic.
   std::vector<std::string> Enumerate(const std::string& searchPath,
-                                     std::set<std::string>* folders = nullptr) {
+                                     std::set<std::string>* folders = nullptr,
+                                     bool basic = false) {
     std::vector<std::string> names;
     platform::FindData entry;
-    platform::Handle search = os.findFirst(searchPath.c_str(), &entry);
+    platform::Handle search =
+        basic ? os.findFirstBasic(searchPath.c_str(), &entry)
+              : os.findFirst(searchPath.c_str(), &entry);
     if (search == platform::kInvalidHandle) return names;
     do {
       names.push_back(entry.name);
@@ -151,6 +155,64 @@ TEST_F(TreeContractTest, AttributesTellFoldersAndReadOnlyAlone) {
       os.setAttributes(Path("writable.dat").c_str(), platform::kAttrReadOnly));
   EXPECT_TRUE(os.getAttributes(Path("writable.dat").c_str()) &
               platform::kAttrReadOnly);
+}
+
+TEST_F(TreeContractTest, EnumeratedAttributesEqualThoseOfThePath) {
+  Write("writable.dat", "x");
+  Write("locked.dat", "x");
+  MakeReadOnly("locked.dat");
+  Write("sub/inner.txt", "x");
+  platform::FindData entry;
+  platform::Handle search = os.findFirst(Path("*.*").c_str(), &entry);
+  ASSERT_NE(search, platform::kInvalidHandle);
+  std::set<std::string> seen;
+  do {
+    // Each entry's word is the one getAttributes gives for its path:
+    // read-only for locked.dat, the folder bit for ".", ".." and sub.
+    EXPECT_EQ(entry.attributes, os.getAttributes(Path(entry.name).c_str()))
+        << entry.name;
+    seen.insert(entry.name);
+  } while (os.findNext(search, &entry));
+  EXPECT_TRUE(os.findClose(search));
+  EXPECT_EQ(seen, (std::set<std::string>{".", "..", "writable.dat",
+                                         "locked.dat", "sub"}));
+}
+
+TEST_F(TreeContractTest, BasicSearchTellsFoldersFromOtherEntries) {
+  Write("plain", "x");
+  Write("locked.dat", "x");
+  MakeReadOnly("locked.dat");
+  Write(".hidden", "x");
+  Write("Data/inner.txt", "x");
+  if (kPosix) {
+    // Links are followed as by findFirst: to a folder it is a folder, a
+    // dangling one is not.
+    fs::create_directory_symlink(root / "Data", root / "linked");
+    fs::create_symlink(root / "missing", root / "dangling");
+  }
+  std::set<std::string> folders;
+  std::vector<std::string> names = Enumerate(Path("*.*"), &folders, true);
+  // The same names as findFirst delivers, dots first.
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[0], ".");
+  EXPECT_EQ(names[1], "..");
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), [&] {
+    std::vector<std::string> full = Enumerate(Path("*.*"));
+    return std::set<std::string>(full.begin(), full.end());
+  }());
+  // Only the folders carry the folder bit.
+  std::set<std::string> expected{".", "..", "Data"};
+  if (kPosix) expected.insert("linked");
+  EXPECT_EQ(folders, expected);
+  // Patterns select as with findFirst; nothing matching starts nothing.
+  std::vector<std::string> inner =
+      Enumerate(Path("Data\\*.TXT"), nullptr, true);
+  EXPECT_EQ(inner, std::vector<std::string>{"inner.txt"});
+  platform::FindData entry;
+  EXPECT_EQ(os.findFirstBasic(Path("*.none").c_str(), &entry),
+            platform::kInvalidHandle);
+  EXPECT_EQ(os.findFirstBasic(Path("missing\\*.*").c_str(), &entry),
+            platform::kInvalidHandle);
 }
 
 TEST_F(TreeContractTest, FoldersAreCreatedOnceAndRemovedOnlyWhenEmpty) {

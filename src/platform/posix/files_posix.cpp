@@ -144,6 +144,21 @@ bool FileSize(Handle file, std::uint64_t* size) {
   return true;
 }
 
+// OpenFile(kReadShared), FileSize and CloseFile in one: the status query
+// that refuses a folder also gives the size, read once the lock is held.
+bool SharedFileSize(const char* path, std::uint64_t* size) {
+  if (!path || !*path) return false;
+  std::string native = NativePath(path);
+  int fd = OpenRetrying(native.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  struct stat info;
+  bool opened = ::flock(fd, LOCK_SH | LOCK_NB) == 0 &&
+                ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  ::close(fd);
+  if (opened && size) *size = static_cast<std::uint64_t>(info.st_size);
+  return opened;
+}
+
 bool FlushFile(Handle file) { return ::fsync(Descriptor(file)) == 0; }
 
 // The descriptor is released even when close reports an error (POSIX

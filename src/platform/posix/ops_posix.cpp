@@ -43,6 +43,8 @@ const Ops& NativeOps() {
       posix::ProcessExitCode,
       posix::TerminateProcess,
       posix::CloseProcess,
+      posix::FindFirstBasic,
+      posix::SharedFileSize,
   };
   return kOps;
 }

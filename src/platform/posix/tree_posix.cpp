@@ -13,6 +13,9 @@
 // permission of a regular file; a word without it (kAttrNormal) gives the
 // owner write permission back. Folders and other entries are left alone.
 //
+// A folder's attribute word comes from the entry type readdir gives; other
+// entries are looked at with a stat, except in findFirstBasic searches.
+//
 // Enumeration: "*.*" and "*" select every entry; other patterns follow the
 // Windows wildcard rules ('*' any run of characters, '?' one character,
 // letters compared without regard to ASCII case). "." and ".." are
@@ -38,6 +41,7 @@ struct Search {
   DIR* dir;
   std::string pattern;
   int dotsDelivered;  // how many of "." and ".." were delivered so far
+  bool basic;         // only the folder bit must be right (findFirstBasic)
 };
 
 char FoldAscii(char c) {
@@ -88,13 +92,39 @@ bool StatEntry(int dirFd, const char* name, struct stat* info) {
   return fstatat(dirFd, name, info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool Fill(Search* search, const char* name, FindData* entry) {
+// The attribute word as far as the entry's type from readdir tells it
+// without a stat: always for folders and special files, for a regular file
+// only when the search need not tell read-only files apart (its read-only
+// bit lives in its permissions). kInvalidAttributes when a stat must decide, as
+// for links, which are followed, and for file systems that give no type.
+std::uint32_t AttributesOfType(unsigned char type, bool basic) {
+  switch (type) {
+    case DT_DIR:
+      return kAttrDirectory;
+    case DT_REG:
+      return basic ? kAttrNormal : kInvalidAttributes;
+    case DT_FIFO:
+    case DT_SOCK:
+    case DT_CHR:
+    case DT_BLK:
+      return kAttrSystem;
+    default:
+      return kInvalidAttributes;
+  }
+}
+
+bool Fill(Search* search, const char* name, unsigned char type,
+          FindData* entry) {
   std::size_t length = std::strlen(name);
   if (length >= sizeof(entry->name)) return false;  // cannot be delivered
-  struct stat info;
-  if (!StatEntry(dirfd(search->dir), name, &info)) return false;
+  std::uint32_t attributes = AttributesOfType(type, search->basic);
+  if (attributes == kInvalidAttributes) {
+    struct stat info;
+    if (!StatEntry(dirfd(search->dir), name, &info)) return false;
+    attributes = AttributesOf(info);
+  }
   std::memcpy(entry->name, name, length + 1);
-  entry->attributes = AttributesOf(info);
+  entry->attributes = attributes;
   return true;
 }
 
@@ -105,7 +135,7 @@ bool NextEntry(Search* search, FindData* entry) {
     const char* dotName = search->dotsDelivered == 0 ? "." : "..";
     ++search->dotsDelivered;
     if (PatternMatches(search->pattern, dotName) &&
-        Fill(search, dotName, entry))
+        Fill(search, dotName, DT_DIR, entry))
       return true;
   }
   for (;;) {
@@ -115,13 +145,15 @@ bool NextEntry(Search* search, FindData* entry) {
     const char* name = found->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     if (!PatternMatches(search->pattern, name)) continue;
-    if (Fill(search, name, entry)) return true;
+    if (Fill(search, name, found->d_type, entry)) return true;
   }
 }
 
 }  // namespace
 
-Handle FindFirst(const char* searchPath, FindData* entry) {
+namespace {
+
+Handle StartSearch(const char* searchPath, FindData* entry, bool basic) {
   if (!searchPath || !entry) return kInvalidHandle;
   std::string native = NativePath(searchPath);
   std::string::size_type slash = native.rfind('/');
@@ -137,7 +169,7 @@ Handle FindFirst(const char* searchPath, FindData* entry) {
   if (pattern.empty()) return kInvalidHandle;  // Win32 refuses "dir\" too
   DIR* dir = opendir(folder.c_str());
   if (!dir) return kInvalidHandle;
-  Search* search = new (std::nothrow) Search{dir, pattern, 0};
+  Search* search = new (std::nothrow) Search{dir, pattern, 0, basic};
   if (!search) {
     closedir(dir);
     return kInvalidHandle;
@@ -149,6 +181,18 @@ Handle FindFirst(const char* searchPath, FindData* entry) {
     return kInvalidHandle;
   }
   return reinterpret_cast<Handle>(search);
+}
+
+}  // namespace
+
+Handle FindFirst(const char* searchPath, FindData* entry) {
+  return StartSearch(searchPath, entry, false);
+}
+
+// A regular file comes as kAttrNormal whatever its permissions, so no entry
+// but a link or one of a type-less file system costs a stat.
+Handle FindFirstBasic(const char* searchPath, FindData* entry) {
+  return StartSearch(searchPath, entry, true);
 }
 
 bool FindNext(Handle handle, FindData* entry) {

@@ -13,6 +13,7 @@ bool ReadFile(Handle file, void* buffer, std::uint32_t size, std::uint32_t* done
 bool WriteFile(Handle file, const void* data, std::uint32_t size);
 bool SeekToStart(Handle file);
 bool FileSize(Handle file, std::uint64_t* size);
+bool SharedFileSize(const char* path, std::uint64_t* size);
 bool FlushFile(Handle file);
 bool CloseFile(Handle file);
 bool MoveFile(const char* from, const char* to, bool replaceExisting);
@@ -21,6 +22,7 @@ bool FlushDirectory(const char* path);
 
 // tree_win32.cpp
 Handle FindFirst(const char* searchPath, FindData* entry);
+Handle FindFirstBasic(const char* searchPath, FindData* entry);
 bool FindNext(Handle search, FindData* entry);
 bool FindClose(Handle search);
 std::uint32_t GetAttributes(const char* path);

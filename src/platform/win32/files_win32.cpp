@@ -83,6 +83,17 @@ bool FileSize(Handle file, std::uint64_t* size) {
   return true;
 }
 
+// The three calls a scan makes: CreateFileA, GetFileSize, CloseHandle.
+bool SharedFileSize(const char* path, std::uint64_t* size) {
+  Handle file = OpenFile(path, OpenMode::kReadShared);
+  if (file == kInvalidHandle) return false;
+  std::uint64_t found = 0;
+  if (!FileSize(file, &found)) found = 0;
+  CloseFile(file);
+  if (size) *size = found;
+  return true;
+}
+
 bool FlushFile(Handle file) { return FlushFileBuffers(Native(file)) != FALSE; }
 
 bool CloseFile(Handle file) { return CloseHandle(Native(file)) != FALSE; }

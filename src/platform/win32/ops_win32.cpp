@@ -43,6 +43,8 @@ const Ops& NativeOps() {
       win32::ProcessExitCode,
       win32::TerminateProcess,
       win32::CloseProcess,
+      win32::FindFirstBasic,
+      win32::SharedFileSize,
   };
   return kOps;
 }

@@ -35,6 +35,11 @@ Handle FindFirst(const char* searchPath, FindData* entry) {
   return reinterpret_cast<Handle>(search);
 }
 
+// FindFirstFileA already delivers every attribute with the name.
+Handle FindFirstBasic(const char* searchPath, FindData* entry) {
+  return FindFirst(searchPath, entry);
+}
+
 bool FindNext(Handle search, FindData* entry) {
   if (search == kInvalidHandle || !entry) return false;
   WIN32_FIND_DATAA found;
