@@ -143,6 +143,12 @@ class ExclusionIndex {
       const char* name, bool directory,
       const std::vector<std::uint32_t>& active,
       std::vector<std::uint32_t>* storage) {
+    // An ASCII name can only match a name of its own length; most entries
+    // are let through here without folding and hashing them.
+    if (wideNames_.empty()) {
+      std::size_t length = std::strlen(name);
+      if (length >= kLengths || !lengths_[length]) return active;
+    }
     ++generation_;
     bool any = false;
     auto check = [&](const Name& candidate) {
@@ -184,12 +190,19 @@ class ExclusionIndex {
     for (std::size_t i : bucket)
       if (names_[i].text == text) return names_[i];
     bucket.push_back(names_.size());
-    if (!IsAscii(text.c_str())) wideNames_.push_back(names_.size());
+    if (!IsAscii(text.c_str()))
+      wideNames_.push_back(names_.size());
+    else if (text.size() < kLengths)
+      lengths_[text.size()] = true;
     names_.push_back(Name{text, {}, {}});
     return names_.back();
   }
 
+  // Entry names are shorter than FindData's 260 bytes.
+  static constexpr std::size_t kLengths = sizeof(platform::FindData::name);
+
   std::vector<Name> names_;
+  bool lengths_[kLengths] = {};  // lengths of the ASCII names
   std::unordered_map<std::string, std::vector<std::size_t>> buckets_;
   std::vector<std::size_t> wideNames_;
   std::vector<std::uint32_t> mark_;
@@ -219,6 +232,11 @@ void ScanFolder(const TextString& folder, SetInfo* sets,
   platform::Handle search = os.findFirstBasic(path.GetText(), &entry);
   if (search == platform::kInvalidHandle) return;
   std::vector<std::uint32_t> storage;
+  // The files that every set of `active` leaves in are summed here and
+  // added to those sets once the folder is done. The sums wrap at 32 bits
+  // like the fields, so the totals are those of adding file by file.
+  std::uint32_t files = 0;
+  std::uint32_t bytes = 0;
   do {
     entry.name[sizeof(entry.name) - 1] = '\0';
     if (entry.name[0] == '.') continue;
@@ -236,12 +254,21 @@ void ScanFolder(const TextString& folder, SetInfo* sets,
     }
     std::uint64_t size = 0;
     if (!os.sharedFileSize(path.GetText(), &size)) continue;
+    if (&remaining == &active) {
+      files += 1;
+      bytes += static_cast<std::uint32_t>(size);
+      continue;
+    }
     for (std::uint32_t set : remaining) {
       sets[set].dwFiles += 1;
       sets[set].dwBytes += static_cast<std::uint32_t>(size);
     }
   } while (os.findNext(search, &entry));
   os.findClose(search);
+  for (std::uint32_t set : active) {
+    sets[set].dwFiles += files;
+    sets[set].dwBytes += bytes;
+  }
 }
 
 }  // namespace

@@ -538,6 +538,35 @@ TEST_F(BuilderTest, FileHeldWithoutReadSharingIsNotCounted) {
   EXPECT_EQ(info._gameInfo.pSets[0].dwBytes, 2u);
 }
 
+TEST_F(BuilderTest, SizesAreSummedInThirtyTwoBitsThatWrap) {
+  WriteFile("bin/a.dat", "x");
+  WriteFile("bin/b.dat", "x");
+  WriteFile("bin/sub/c.dat", "x");
+  WriteDefinition(std::string(kHeader) +
+                  "Sets=2\n[Set01]\nExlude=\n[Set02]\nExlude=@@b.dat\n");
+  platform::FaultInjector faults;
+  // Every file reports 3 GiB plus its name's first letter, so that the
+  // sums pass 2^32 and only the low 32 bits of each size count.
+  faults.Base().sharedFileSize = [](const char* path, std::uint64_t* size) {
+    std::string name(path);
+    name = name.substr(name.find_last_of("\\/") + 1);
+    *size = (std::uint64_t{3} << 30) + (std::uint64_t{1} << 32) +
+            static_cast<unsigned char>(name[0]);
+    return true;
+  };
+  GameInfo info;
+  ASSERT_TRUE(Build(info));
+  const std::uint32_t gib3 = 3u << 30;
+  // All three files: the sum wraps once past 2^32.
+  EXPECT_EQ(info._gameInfo.pSets[0].dwFiles, 3u);
+  EXPECT_EQ(info._gameInfo.pSets[0].dwBytes,
+            static_cast<std::uint32_t>(gib3 * 3u + 'a' + 'b' + 'c'));
+  // Without b.dat: two files, wrapped as well.
+  EXPECT_EQ(info._gameInfo.pSets[1].dwFiles, 2u);
+  EXPECT_EQ(info._gameInfo.pSets[1].dwBytes,
+            static_cast<std::uint32_t>(gib3 * 2u + 'a' + 'c'));
+}
+
 TEST_F(BuilderTest, OneWalkCountsLikeOneWalkPerSet) {
   // A tree where folders and files share names and cases differ.
   const char* files[] = {

@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/posix/backend_posix.h"
@@ -146,10 +147,22 @@ bool FileSize(Handle file, std::uint64_t* size) {
 
 // OpenFile(kReadShared), FileSize and CloseFile in one: the status query
 // that refuses a folder also gives the size, read once the lock is held.
+// A scan calls it for every file, so a path of usual length is converted
+// on the stack.
 bool SharedFileSize(const char* path, std::uint64_t* size) {
   if (!path || !*path) return false;
-  std::string native = NativePath(path);
-  int fd = OpenRetrying(native.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  char buffer[512];
+  std::string longPath;
+  const char* native = buffer;
+  std::size_t length = std::strlen(path);
+  if (length < sizeof buffer) {
+    for (std::size_t i = 0; i <= length; ++i)
+      buffer[i] = path[i] == '\\' ? '/' : path[i];
+  } else {
+    longPath = NativePath(path);
+    native = longPath.c_str();
+  }
+  int fd = OpenRetrying(native, O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return false;
   struct stat info;
   bool opened = ::flock(fd, LOCK_SH | LOCK_NB) == 0 &&

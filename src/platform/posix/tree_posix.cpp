@@ -40,6 +40,7 @@ namespace {
 struct Search {
   DIR* dir;
   std::string pattern;
+  bool everyEntry;    // the pattern selects every name ("*.*" or "*")
   int dotsDelivered;  // how many of "." and ".." were delivered so far
   bool basic;         // only the folder bit must be right (findFirstBasic)
 };
@@ -72,10 +73,13 @@ bool WildcardMatch(const char* pattern, const char* name) {
   return *pattern == '\0';
 }
 
-bool PatternMatches(const std::string& pattern, const char* name) {
-  // "*.*" selects every entry on Windows, names without a dot included.
-  if (pattern == "*.*" || pattern == "*") return true;
-  return WildcardMatch(pattern.c_str(), name);
+// "*.*" selects every entry on Windows, names without a dot included.
+bool SelectsEveryEntry(const std::string& pattern) {
+  return pattern == "*.*" || pattern == "*";
+}
+
+bool PatternMatches(const Search* search, const char* name) {
+  return search->everyEntry || WildcardMatch(search->pattern.c_str(), name);
 }
 
 std::uint32_t AttributesOf(const struct stat& info) {
@@ -134,8 +138,7 @@ bool NextEntry(Search* search, FindData* entry) {
   while (search->dotsDelivered < 2) {
     const char* dotName = search->dotsDelivered == 0 ? "." : "..";
     ++search->dotsDelivered;
-    if (PatternMatches(search->pattern, dotName) &&
-        Fill(search, dotName, DT_DIR, entry))
+    if (PatternMatches(search, dotName) && Fill(search, dotName, DT_DIR, entry))
       return true;
   }
   for (;;) {
@@ -144,7 +147,7 @@ bool NextEntry(Search* search, FindData* entry) {
     if (!found) return false;
     const char* name = found->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    if (!PatternMatches(search->pattern, name)) continue;
+    if (!PatternMatches(search, name)) continue;
     if (Fill(search, name, found->d_type, entry)) return true;
   }
 }
@@ -169,7 +172,8 @@ Handle StartSearch(const char* searchPath, FindData* entry, bool basic) {
   if (pattern.empty()) return kInvalidHandle;  // Win32 refuses "dir\" too
   DIR* dir = opendir(folder.c_str());
   if (!dir) return kInvalidHandle;
-  Search* search = new (std::nothrow) Search{dir, pattern, 0, basic};
+  Search* search = new (std::nothrow)
+      Search{dir, pattern, SelectsEveryEntry(pattern), 0, basic};
   if (!search) {
     closedir(dir);
     return kInvalidHandle;
