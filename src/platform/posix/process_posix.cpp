@@ -120,6 +120,11 @@ Handle StartProcess(char* commandLine) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  // A program that is not there is refused before a child is made for it:
+  // posix_spawn would fail the same way, but only after creating the child
+  // and letting it end (a builder asks a missing game three times).
+  if (access(argv[0], F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR))
+    return kInvalidHandle;
 
   auto* child = new (std::nothrow) ChildProcess{0, -1, false, 0};
   if (!child) return kInvalidHandle;
