@@ -141,8 +141,8 @@ void TextString::SplitPath(TextString* drive, TextString* directory,
   const platform::Ops& os = platform::Current();
 
   std::uint32_t driveEnd = 0;
-  if (length >= 2 && text[1] == ':' && !os.isLeadByte(
-                                            static_cast<unsigned char>(text[0])))
+  if (length >= 2 && text[1] == ':' &&
+      !os.isLeadByte(static_cast<unsigned char>(text[0])))
     driveEnd = 2;
 
   // One pass from behind the drive finds the last separator and the last

@@ -43,8 +43,8 @@ class TextString {
   // Self form (drive == this): the string is emptied, then the requested
   // components are appended to it in that order. Otherwise each requested
   // component is appended to the string it names.
-  void SplitPath(TextString* drive, TextString* directory,
-                 TextString* fileName, TextString* extension);
+  void SplitPath(TextString* drive, TextString* directory, TextString* fileName,
+                 TextString* extension);
 
   // printf-style formatting into this string. A result longer than the
   // usual scratch (pattern length + 1023 bytes) is formatted into an exact

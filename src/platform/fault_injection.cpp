@@ -153,8 +153,8 @@ std::uint32_t ProfileString(const char* section, const char* key,
                             std::uint32_t size, const char* file) {
   return B().profileString(section, key, defaultText, buffer, size, file);
 }
-std::uint32_t ProfileInt(const char* section, const char* key,
-                         int defaultValue, const char* file) {
+std::uint32_t ProfileInt(const char* section, const char* key, int defaultValue,
+                         const char* file) {
   return B().profileInt(section, key, defaultValue, file);
 }
 Handle StartProcess(char* commandLine) {
@@ -189,19 +189,47 @@ bool SharedFileSize(const char* path, std::uint64_t* size) {
 }
 
 const Ops kWrapper = {
-    OpenFile,           ReadFile,          WriteFile,
-    SeekToStart,        FileSize,          FlushFile,
-    CloseFile,          FindFirst,         FindNext,
-    FindClose,          GetAttributes,     SetAttributes,
-    CreateDirectory,    RemoveDirectory,   CopyFile,
-    MoveFile,           DeleteFile,        FlushDirectory,
-    IsRunningExecutable, FlushVolume, CompareText,      CompareTextNoCase, IsLeadByte,
-    DispatchOneMessage, ShowMessageBox,    FindTopLevelWindow,
-    ModuleFileName,     LoadString,        RegistryOpenKey,
-    RegistryQueryValue, RegistryDeleteKey, RegistryCloseKey,
-    ProfileString,      ProfileInt,        StartProcess,
-    WaitProcessOrMessage, ProcessExitCode, TerminateProcess,
-    CloseProcess,       FindFirstBasic,    SharedFileSize,
+    OpenFile,
+    ReadFile,
+    WriteFile,
+    SeekToStart,
+    FileSize,
+    FlushFile,
+    CloseFile,
+    FindFirst,
+    FindNext,
+    FindClose,
+    GetAttributes,
+    SetAttributes,
+    CreateDirectory,
+    RemoveDirectory,
+    CopyFile,
+    MoveFile,
+    DeleteFile,
+    FlushDirectory,
+    IsRunningExecutable,
+    FlushVolume,
+    CompareText,
+    CompareTextNoCase,
+    IsLeadByte,
+    DispatchOneMessage,
+    ShowMessageBox,
+    FindTopLevelWindow,
+    ModuleFileName,
+    LoadString,
+    RegistryOpenKey,
+    RegistryQueryValue,
+    RegistryDeleteKey,
+    RegistryCloseKey,
+    ProfileString,
+    ProfileInt,
+    StartProcess,
+    WaitProcessOrMessage,
+    ProcessExitCode,
+    TerminateProcess,
+    CloseProcess,
+    FindFirstBasic,
+    SharedFileSize,
 };
 
 }  // namespace
@@ -279,8 +307,8 @@ bool FaultInjector::Enter(const char* op, const char* detail) {
 
 void FaultInjector::RecordBox(const char* text, const char* caption,
                               std::uint32_t type, bool desktopOwner) {
-  boxes_.push_back({text ? text : "", caption ? caption : "", type,
-                    desktopOwner});
+  boxes_.push_back(
+      {text ? text : "", caption ? caption : "", type, desktopOwner});
 }
 
 }  // namespace platform

@@ -57,9 +57,7 @@ class FaultInjector {
   // "op detail" for every counted call, in order (detail is the path or
   // text argument where there is one).
   const std::vector<std::string>& Log() const { return log_; }
-  const std::vector<RecordedMessageBox>& MessageBoxes() const {
-    return boxes_;
-  }
+  const std::vector<RecordedMessageBox>& MessageBoxes() const { return boxes_; }
   // When true (the default), message boxes are recorded and not shown.
   void SetSwallowMessageBoxes(bool swallow) { swallowBoxes_ = swallow; }
 

@@ -27,11 +27,11 @@ constexpr Handle kInvalidHandle = -1;
 // with non-blocking flock() locks (exclusive for "no sharing", shared for
 // "reading by others allowed"), which binds every opener of this program.
 enum class OpenMode {
-  kReadExclusive,   // read, no sharing, existing file only (game.inf load)
-  kReadShared,      // read, others may read, existing file only (builder)
-  kQueryExclusive,  // no data access, no sharing, existing only (size check)
-  kWriteCreate,     // write, no sharing, create or truncate (game.inf save)
-  kWriteNew,        // read+write, no sharing, fail if the file exists
+  kReadExclusive,      // read, no sharing, existing file only (game.inf load)
+  kReadShared,         // read, others may read, existing file only (builder)
+  kQueryExclusive,     // no data access, no sharing, existing only (size check)
+  kWriteCreate,        // write, no sharing, create or truncate (game.inf save)
+  kWriteNew,           // read+write, no sharing, fail if the file exists
   kReadWriteExisting,  // read+write, no sharing, existing file only
 };
 
@@ -46,8 +46,8 @@ constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
 // One enumerated directory entry (the part of WIN32_FIND_DATAA that is used).
 struct FindData {
-  char name[260];           // bare entry name, NUL-terminated
-  std::uint32_t attributes; // kAttrDirectory set for folders
+  char name[260];            // bare entry name, NUL-terminated
+  std::uint32_t attributes;  // kAttrDirectory set for folders
 };
 
 // Message box types (MB_* values).

@@ -9,7 +9,8 @@ namespace win32 {
 
 // files_win32.cpp
 Handle OpenFile(const char* path, OpenMode mode);
-bool ReadFile(Handle file, void* buffer, std::uint32_t size, std::uint32_t* done);
+bool ReadFile(Handle file, void* buffer, std::uint32_t size,
+              std::uint32_t* done);
 bool WriteFile(Handle file, const void* data, std::uint32_t size);
 bool SeekToStart(Handle file);
 bool FileSize(Handle file, std::uint64_t* size);
@@ -40,7 +41,8 @@ bool IsLeadByte(unsigned char c);
 
 // ui_win32.cpp
 bool DispatchOneMessage();
-void ShowMessageBox(const char* text, const char* caption, std::uint32_t type, bool desktopOwner);
+void ShowMessageBox(const char* text, const char* caption, std::uint32_t type,
+                    bool desktopOwner);
 
 // window_win32.cpp
 bool FindTopLevelWindow(const char* className);
@@ -50,14 +52,19 @@ std::uint32_t ModuleFileName(char* buffer, std::uint32_t size);
 int LoadString(const void* module, std::uint32_t id, char* buffer, int size);
 
 // registry_win32.cpp
-long RegistryOpenKey(RegistryRoot root, const char* subkey, RegistryAccess access, RegistryKey* key);
-long RegistryQueryValue(RegistryKey key, const char* valueName, std::uint32_t* type, void* data, std::uint32_t* size);
+long RegistryOpenKey(RegistryRoot root, const char* subkey,
+                     RegistryAccess access, RegistryKey* key);
+long RegistryQueryValue(RegistryKey key, const char* valueName,
+                        std::uint32_t* type, void* data, std::uint32_t* size);
 long RegistryDeleteKey(RegistryKey parent, const char* subkey);
 long RegistryCloseKey(RegistryKey key);
 
 // profile_win32.cpp
-std::uint32_t ProfileString(const char* section, const char* key, const char* defaultText, char* buffer, std::uint32_t size, const char* file);
-std::uint32_t ProfileInt(const char* section, const char* key, int defaultValue, const char* file);
+std::uint32_t ProfileString(const char* section, const char* key,
+                            const char* defaultText, char* buffer,
+                            std::uint32_t size, const char* file);
+std::uint32_t ProfileInt(const char* section, const char* key, int defaultValue,
+                         const char* file);
 
 // process_win32.cpp
 Handle StartProcess(char* commandLine);
