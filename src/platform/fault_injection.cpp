@@ -98,6 +98,10 @@ bool FlushVolume(const char* path) {
   if (Fails("flushVolume", path)) return false;
   return B().flushVolume(path);
 }
+bool ReleaseCache(const char* path) {
+  if (Fails("releaseCache", path)) return false;
+  return B().releaseCache(path);
+}
 int CompareText(const char* a, const char* b) { return B().compareText(a, b); }
 int CompareTextNoCase(const char* a, const char* b) {
   return B().compareTextNoCase(a, b);
@@ -209,6 +213,7 @@ const Ops kWrapper = {
     FlushDirectory,
     IsRunningExecutable,
     FlushVolume,
+    ReleaseCache,
     CompareText,
     CompareTextNoCase,
     IsLeadByte,

@@ -115,6 +115,11 @@ struct Ops {
   // no such call for ordinary users (Win32): the caller then flushes file by
   // file.
   bool (*flushVolume)(const char* path);
+  // Tells the system that the cached content of the file at `path` will not
+  // be read again (POSIX: posix_fadvise DONTNEED), so that its memory serves
+  // the next writes. Only a hint: false when it was not taken, which callers
+  // may ignore. Win32 has no such call and returns true.
+  bool (*releaseCache)(const char* path);
 
   // ---- text ---------------------------------------------------------------
   int (*compareText)(const char* a, const char* b);        // lstrcmpA

@@ -299,6 +299,11 @@ bool Stage(const Ops& os, const Plan& plan, std::vector<char>& created) {
       if (!os.createDirectory(entry.target.c_str())) return false;
       created[i] = 1;
     } else {
+      // The old content is not read again (it is kept only as a backup), so
+      // its cached pages are let go first and their memory takes the copy:
+      // a large copy is several times faster into memory that is already in
+      // use than into memory the system must first provide.
+      if (IsReplacement(entry)) os.releaseCache(entry.target.c_str());
       std::string staged = SideName(os, entry.target, kStagedSuffix);
       if (!os.copyFile(entry.source.c_str(), staged.c_str(), false))
         return false;

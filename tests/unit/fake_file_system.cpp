@@ -288,6 +288,8 @@ bool FsFlushVolume(const char* path) {
   return g_fs->volumeFlush_ && Find(path) != nullptr;
 }
 
+bool FsReleaseCache(const char* path) { return Find(path) != nullptr; }
+
 bool FsDispatchOneMessage() { return false; }
 
 }  // namespace
@@ -333,6 +335,7 @@ FakeFileSystem::FakeFileSystem(platform::FaultInjector& injector) {
   ops.flushDirectory = FsFlushDirectory;
   ops.isRunningExecutable = FsIsRunningExecutable;
   ops.flushVolume = FsFlushVolume;
+  ops.releaseCache = FsReleaseCache;
   ops.dispatchOneMessage = FsDispatchOneMessage;
 }
 

@@ -297,4 +297,21 @@ TEST_F(TreeContractTest, RunningProgramAndVolumeFlushWhereThePlatformCan) {
   }
 }
 
+TEST_F(TreeContractTest, LargeCopyIsExactAndReleasingTheCacheKeepsContent) {
+  // Several copy chunks and a tail, every byte told apart by its position.
+  std::string content(2 * (8u << 20) + 12345, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i)
+    content[i] = static_cast<char>((i * 131u) ^ (i >> 16));
+  Write("big.src", content);
+  // The copy is byte for byte the source.
+  ASSERT_TRUE(
+      os.copyFile(Path("big.src").c_str(), Path("big.dat").c_str(), false));
+  EXPECT_TRUE(Read("big.dat") == content);
+  // Letting the cache of a freshly written file go loses none of it.
+  EXPECT_TRUE(os.releaseCache(Path("big.dat").c_str()));
+  EXPECT_TRUE(Read("big.dat") == content);
+  // POSIX answers false for a missing file; Win32 has nothing to do.
+  EXPECT_EQ(os.releaseCache(Path("missing.dat").c_str()), !kPosix);
+}
+
 }  // namespace

@@ -24,6 +24,7 @@ const Ops& NativeOps() {
       posix::FlushDirectory,
       posix::IsRunningExecutable,
       posix::FlushVolume,
+      posix::ReleaseCache,
       posix::CompareText,
       posix::CompareTextNoCase,
       posix::IsLeadByte,

@@ -286,11 +286,20 @@ bool CopyByReading(int in, int out, off_t done) {
 // offers it (no trip through user space, reflinks on btrfs/xfs), falling
 // back to reading and writing. The size seen at the start is copied, as a
 // file that changes while it is copied has no defined copy anyway.
+//
+// Large files go in chunks, and the write-back of every full chunk is
+// started at once (without waiting for it): the disk then writes while the
+// next chunk is copied, instead of all of it in the flush that follows a
+// copy. Files below one chunk are left to that flush, which writes them
+// together.
 bool CopyContent(int in, int out, off_t size) {
+  static constexpr off_t kChunk = off_t{8} << 20;
   off_t done = 0;
+  off_t started = 0;  // write-back was started for [0, started)
   while (done < size) {
+    off_t want = size - done < kChunk ? size - done : kChunk;
     ssize_t copied = copy_file_range(in, nullptr, out, nullptr,
-                                     static_cast<std::size_t>(size - done), 0);
+                                     static_cast<std::size_t>(want), 0);
     if (copied < 0) {
       if (errno == EINTR) continue;
       if (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
@@ -300,6 +309,11 @@ bool CopyContent(int in, int out, off_t size) {
     }
     if (copied == 0) break;  // the source shrank meanwhile
     done += copied;
+    if (done - started >= kChunk) {
+      // Only a hint: a refusal leaves the data to the later flush.
+      sync_file_range(out, started, done - started, SYNC_FILE_RANGE_WRITE);
+      started = done;
+    }
   }
   return true;
 }
@@ -377,6 +391,17 @@ bool FlushVolume(const char* path) {
   int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = syncfs(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+// Drops the file's clean cached pages. Dirty ones are not dropped (their
+// write-back is merely started), so nothing unwritten is lost.
+bool ReleaseCache(const char* path) {
+  if (!path || !*path) return false;
+  int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
   close(fd);
   return ok;
 }

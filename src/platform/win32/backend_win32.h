@@ -33,6 +33,7 @@ bool RemoveDirectory(const char* path);
 bool CopyFile(const char* from, const char* to, bool failIfExists);
 bool IsRunningExecutable(const char* path);
 bool FlushVolume(const char* path);
+bool ReleaseCache(const char* path);
 
 // text_win32.cpp
 int CompareText(const char* a, const char* b);

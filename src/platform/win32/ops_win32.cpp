@@ -24,6 +24,7 @@ const Ops& NativeOps() {
       win32::FlushDirectory,
       win32::IsRunningExecutable,
       win32::FlushVolume,
+      win32::ReleaseCache,
       win32::CompareText,
       win32::CompareTextNoCase,
       win32::IsLeadByte,

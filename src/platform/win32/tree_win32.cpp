@@ -91,5 +91,11 @@ bool FlushVolume(const char* path) {
   return false;
 }
 
+// Windows offers no per-file way to drop cached content; nothing to do.
+bool ReleaseCache(const char* path) {
+  (void)path;
+  return true;
+}
+
 }  // namespace win32
 }  // namespace platform
