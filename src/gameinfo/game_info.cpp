@@ -107,12 +107,8 @@ bool AppendSeparator(char* text) {
 
 bool AppendSeparator(TextString& text) {
   std::uint32_t length = text.GetLength();
-  if (length > 0) {
-    char last = text.GetText()[length - 1];
-    if (last == '\\' || last == '/') return false;
-  }
-  text.AppendBytes("\\", 1);
-  return true;
+  text.EnsureTrailingSeparator();
+  return text.GetLength() != length;
 }
 
 GameInfo::GameInfo() {

@@ -30,17 +30,11 @@
 #include <string>
 
 #include "platform/posix/backend_posix.h"
+#include "platform/posix/native_path_posix.h"
 
 namespace platform {
 namespace posix {
 namespace {
-
-std::string NativePath(const char* path) {
-  std::string native(path ? path : "");
-  for (char& c : native)
-    if (c == '\\') c = '/';
-  return native;
-}
 
 int Descriptor(Handle file) { return static_cast<int>(file); }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/posix/backend_posix.h"
+#include "platform/posix/native_path_posix.h"
 
 extern char** environ;
 
@@ -115,8 +116,7 @@ Handle StartProcess(char* commandLine) {
   if (!commandLine) return kInvalidHandle;
   std::vector<std::string> arguments = SplitCommandLine(commandLine);
   if (arguments.empty() || arguments[0].empty()) return kInvalidHandle;
-  for (char& c : arguments[0])
-    if (c == '\\') c = '/';
+  arguments[0] = NativePath(arguments[0].c_str());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

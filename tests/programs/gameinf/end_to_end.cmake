@@ -4,23 +4,7 @@
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
-function(run expected_code output_var error_var)
-  execute_process(COMMAND ${EMULATOR} ${ARGN}
-                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(REPLACE "\r\n" "\n" out "${out}")
-  if(NOT code STREQUAL "${expected_code}")
-    message(FATAL_ERROR "${ARGN}: exit ${code}, expected ${expected_code}\n${out}\n${err}")
-  endif()
-  set(${output_var} "${out}" PARENT_SCOPE)
-  set(${error_var} "${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect_in text needle)
-  string(FIND "${text}" "${needle}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "missing in output: ${needle}\n--- output:\n${text}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../run_checks.cmake)
 
 # The sample is written by Save, then shown as text: every field on its line.
 run(0 out err "${WRITER}" "${WORK}")
