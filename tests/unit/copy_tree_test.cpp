@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/fault_injection.h"
+#include "transfer/journal.h"
 #include "transfer/transfer.h"
 #include "unit/fake_file_system.h"
 
@@ -168,7 +169,7 @@ TEST_F(CopyTreeTest, FailedStagingUndoesFoldersAndFiles) {
 TEST_F(CopyTreeTest, SecondRunSeesTheJournalHeldAndStops) {
   fs.AddFile("P\\a.dat", "new");
   fs.AddFile("I\\a.dat", "old");
-  fs.AddFile(std::string("I\\") + kJournalName, "UPDATE-JOURNAL 1\n");
+  fs.AddFile(std::string("I\\") + kJournalName, "UPDATE-JOURNAL 2\n");
   ASSERT_TRUE(fs.HoldOpen(std::string("I\\") + kJournalName));
   Tree before = Installation();
   // Recovery cannot take the journal another run holds: busy.
@@ -178,24 +179,89 @@ TEST_F(CopyTreeTest, SecondRunSeesTheJournalHeldAndStops) {
   EXPECT_EQ(Installation(), before);
 }
 
-TEST_F(CopyTreeTest, RecoveryOfJournalsThatChangedNothingOrAreForeign) {
-  fs.AddFile("I\\a.dat", "old");
-  const std::string journal = std::string("I\\") + kJournalName;
-  // No journal: clean.
-  EXPECT_EQ(RecoverInterruptedUpdate("I"), RecoveryResult::kClean);
-  // A journal whose plan was torn: nothing had changed; it is removed.
-  fs.AddFile(journal, "UPDATE-JOURNAL 1\nR I\\a.dat\nPLAN 1");
-  EXPECT_EQ(RecoverInterruptedUpdate("I"), RecoveryResult::kRolledBack);
-  EXPECT_FALSE(fs.Exists(journal));
-  EXPECT_EQ(fs.Snapshot("I")["a.dat"].content, "old");
-  // A file that is not a journal of this program is left alone.
-  fs.AddFile(journal, "something else\n");
-  EXPECT_EQ(RecoverInterruptedUpdate("I"), RecoveryResult::kFailed);
-  EXPECT_TRUE(fs.Exists(journal));
-  // A plan whose count does not match its records is not guessed at.
-  fs.AddFile(journal, "UPDATE-JOURNAL 1\nR I\\a.dat\nPLAN 2\n");
-  EXPECT_EQ(RecoverInterruptedUpdate("I"), RecoveryResult::kFailed);
+// A journal as the copy writes it, for a plan of the given records.
+std::string JournalOf(
+    std::initializer_list<std::pair<transfer::EntryKind, std::string>> records,
+    const std::string& after = "") {
+  transfer::Plan plan;
+  for (const auto& record : records)
+    plan.entries.push_back({record.first, 0, record.second});
+  return transfer::PlanText(plan) + after;
 }
+
+struct JournalCase {
+  const char* what;
+  std::string text;
+  RecoveryResult result;
+  bool journalStays;
+};
+
+class RecoveryJournalTest : public CopyTreeTest,
+                            public ::testing::WithParamInterface<JournalCase> {
+};
+
+TEST_P(RecoveryJournalTest, OnlyAJournalThatChecksOutIsActedOn) {
+  const JournalCase& c = GetParam();
+  const std::string journal = std::string("I\\") + kJournalName;
+  fs.AddFile("I\\a.dat", "old");
+  fs.AddFile("outside.dat", "not the installation's");
+  fs.AddFile("I\\sub\\b.dat", "old b");
+  fs.AddFile(journal, c.text);
+  Tree before = fs.Snapshot("");
+  RecoveryResult result = RecoverInterruptedUpdate("I");
+  // The expected answer; files inside and outside the installation as they
+  // were (what a refused journal names is never touched); the journal gone
+  // only when it was acted on.
+  EXPECT_EQ(result, c.result) << c.what;
+  Tree after = fs.Snapshot("");
+  if (!c.journalStays) before.erase(journal);
+  EXPECT_EQ(after, before) << c.what;
+}
+
+using transfer::EntryKind;
+INSTANTIATE_TEST_SUITE_P(
+    Journals, RecoveryJournalTest,
+    ::testing::Values(
+        JournalCase{"a plan torn before its end: nothing had changed",
+                    "UPDATE-JOURNAL 2\nR a.dat\nPLAN 1",
+                    RecoveryResult::kRolledBack, false},
+        JournalCase{"a whole plan whose staging never began",
+                    JournalOf({{EntryKind::kReplace, "a.dat"},
+                               {EntryKind::kNew, "sub\\c.dat"}}),
+                    RecoveryResult::kRolledBack, false},
+        JournalCase{"not a journal at all", "something else\n",
+                    RecoveryResult::kFailed, true},
+        JournalCase{"a journal of the earlier format",
+                    "UPDATE-JOURNAL 1\nR I\\a.dat\nPLAN 1\n",
+                    RecoveryResult::kFailed, true},
+        JournalCase{"a count that does not match its records",
+                    "UPDATE-JOURNAL 2\nR a.dat\nPLAN 2 0000000000000000\n",
+                    RecoveryResult::kFailed, true},
+        JournalCase{"a path edited after the checksum was taken",
+                    [] {
+                      std::string text = JournalOf(
+                          {{EntryKind::kNew, "sub\\b.dat"}}, "COMMIT\n");
+                      text.replace(text.find("sub\\b.dat"), 9, "sub\\x.dat");
+                      return text;
+                    }(),
+                    RecoveryResult::kFailed, true},
+        JournalCase{
+            "a path that climbs out of the installation",
+            JournalOf({{EntryKind::kNew, "..\\outside.dat"}}, "COMMIT\n"),
+            RecoveryResult::kFailed, true},
+        JournalCase{"a path that climbs out from a subfolder",
+                    JournalOf({{EntryKind::kNew, "sub\\..\\..\\outside.dat"}},
+                              "COMMIT\n"),
+                    RecoveryResult::kFailed, true},
+        JournalCase{"a path from the root",
+                    JournalOf({{EntryKind::kNew, "\\outside.dat"}}, "COMMIT\n"),
+                    RecoveryResult::kFailed, true},
+        JournalCase{"a path with an empty component",
+                    JournalOf({{EntryKind::kNew, "sub\\\\b.dat"}}, "COMMIT\n"),
+                    RecoveryResult::kFailed, true},
+        JournalCase{"a record after the commit point that is not one",
+                    JournalOf({{EntryKind::kNew, "sub\\b.dat"}}, "DELETE\n"),
+                    RecoveryResult::kFailed, true}));
 
 // ---- the all-or-nothing sweeps ----------------------------------------------
 
@@ -260,13 +326,10 @@ std::vector<std::string> CallsOfACleanApply(bool volumeFlush) {
   return injector.Log();
 }
 
-// An enumeration that fails reads as the end of the folder (the seam cannot
-// tell the two apart), so a fault there shrinks the patch instead of
-// failing it; those calls and the never-failing drain are left out.
-bool IsEnumeration(const std::string& call) {
-  return call.rfind("findFirst", 0) == 0 || call.rfind("findNext", 0) == 0 ||
-         call.rfind("findClose", 0) == 0 ||
-         call.rfind("dispatchOneMessage", 0) == 0;
+// The queue drain never fails; every other call, enumeration included, is
+// a fault point.
+bool NeverFails(const std::string& call) {
+  return call.rfind("dispatchOneMessage", 0) == 0;
 }
 
 class CopySweepTest : public ::testing::TestWithParam<bool> {};
@@ -276,7 +339,7 @@ TEST_P(CopySweepTest, FailureAtAnyCallLeavesAllOldOrAllNew) {
   std::vector<std::string> calls = CallsOfACleanApply(volumeFlush);
   ASSERT_GT(calls.size(), 30u);
   for (std::size_t n = 1; n <= calls.size(); ++n) {
-    if (IsEnumeration(calls[n - 1])) continue;
+    if (NeverFails(calls[n - 1])) continue;
     platform::FaultInjector injector;
     FakeFileSystem fs(injector);
     fs.SetVolumeFlush(volumeFlush);

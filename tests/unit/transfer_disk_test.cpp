@@ -145,7 +145,7 @@ TEST_F(TransferDiskTest, HeldJournalMakesRecoveryBusyAndCopyRefuse) {
   Write("patch/a.dat", "new a");
   Write("install/a.dat", "old a");
   std::string journal = Install() + "\\" + kJournalName;
-  Write(std::string("install/") + kJournalName, "UPDATE-JOURNAL 1\n");
+  Write(std::string("install/") + kJournalName, "UPDATE-JOURNAL 2\n");
   const platform::Ops& os = platform::Current();
   platform::Handle held =
       os.openFile(journal.c_str(), platform::OpenMode::kReadWriteExisting);

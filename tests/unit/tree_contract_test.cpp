@@ -74,7 +74,7 @@ class TreeContractTest : public ::testing::Test {
       names.push_back(entry.name);
       if (folders && (entry.attributes & platform::kAttrDirectory))
         folders->insert(entry.name);
-    } while (os.findNext(search, &entry));
+    } while (os.findNext(search, &entry) == platform::FindNextResult::kEntry);
     EXPECT_TRUE(os.findClose(search));
     return names;
   }
@@ -172,7 +172,7 @@ TEST_F(TreeContractTest, EnumeratedAttributesEqualThoseOfThePath) {
     EXPECT_EQ(entry.attributes, os.getAttributes(Path(entry.name).c_str()))
         << entry.name;
     seen.insert(entry.name);
-  } while (os.findNext(search, &entry));
+  } while (os.findNext(search, &entry) == platform::FindNextResult::kEntry);
   EXPECT_TRUE(os.findClose(search));
   EXPECT_EQ(seen, (std::set<std::string>{".", "..", "writable.dat",
                                          "locked.dat", "sub"}));
