@@ -211,8 +211,8 @@ void CheckFreeSpace(const Ops& os, const char* targetDir, Plan* plan,
                     std::uint64_t* free, bool* known) {
   *known = os.freeSpace(targetDir, free);
   if (!*known) return;  // cannot tell: the staging itself will find out
-  // The journal needs its room too: one line per entry.
-  std::uint64_t journal = kBlockSize;
+  // The journal needs its room too: a header, one line per entry, the end.
+  std::uint64_t journal = 64;
   for (const PlanEntry& entry : plan->entries) journal += entry.path.size() + 3;
   if (plan->bytesToStage + RoundUpToBlocks(journal) > *free)
     plan->refusal = CopyRefusal::kNoSpace;

@@ -347,6 +347,7 @@ bool FsMoveFile(const char* from, const char* to, bool replaceExisting) {
 }
 
 bool FsDeleteFile(const char* path) {
+  if (g_fs->unreadable_.count(FakePath(path))) return false;
   FakeNode* node = Find(path);
   if (!node || node->folder || ReadOnly(*node) || IsOpen(path)) return false;
   g_fs->nodes.erase(FakePath(path));

@@ -75,10 +75,12 @@ class FakeFileSystem {
   void BreakListing(const std::string& folder, std::size_t delivered) {
     brokenListings_[FakePath(folder)] = delivered;
   }
-  // Makes lookupEntry answer "could not look" for `path`.
+  // Makes lookupEntry answer "could not look" for `path`, and deleteFile
+  // fail, as for a name the system cannot handle.
   void MakeUnreadable(const std::string& path) {
     unreadable_.insert(FakePath(path));
   }
+  void ClearUnreadable() { unreadable_.clear(); }
   // Gives `alias` the identity of `path`, as a junction has its target's.
   void SetSameIdentity(const std::string& alias, const std::string& path) {
     aliases_[FakePath(alias)] = FakePath(path);
