@@ -15,7 +15,8 @@
 //      its backup name and its staged file is renamed into place, both
 //      refusing to replace anything. One flush makes it all durable.
 //   5. Commit point: "DONE" is appended to the journal and flushed.
-//   6. Cleanup: the backups and the work folder go, then the journal.
+//   6. Cleanup: the backups and the work folder go, then the journal; none
+//      of it needs to be durable (see RemoveLeftovers for why).
 //
 // Any failure before the commit point undoes everything (RollBack) and
 // CopyTree returns 0. RecoverInterruptedUpdate does the same from the
@@ -310,11 +311,13 @@ bool FlushPhase(const Ops& os, const WorkArea& area, const Plan& plan,
   return true;
 }
 
+// The deletion itself need not be durable: a journal that comes back after
+// a crash describes an installation that is already consistent, and its
+// recovery finds nothing left to do.
 void FinishJournal(const Ops& os, Handle journal, const WorkArea& area,
                    bool consistent) {
   os.closeFile(journal);
-  if (consistent && os.deleteFile(area.Journal().c_str()))
-    os.flushDirectory(area.TargetDir());
+  if (consistent) os.deleteFile(area.Journal().c_str());
 }
 
 }  // namespace transfer
@@ -377,10 +380,10 @@ std::uint32_t CopyTree(const char* sourceDir, const char* targetDir,
     return 0;
   }
 
-  // Past the commit point the files are in place whatever happens next; a
-  // cleanup that does not finish is completed by the next start.
-  bool clean = CleanUp(os, area, plan);
-  if (clean) clean = FlushPhase(os, area, plan, false);
-  FinishJournal(os, journal, area, clean);
+  // Past the commit point the files are in place whatever happens next, so
+  // the cleanup is not waited for on disk: a cleanup that does not finish
+  // is completed by the next start, from the journal while it exists and
+  // from the work folder's numbered names once it does not.
+  FinishJournal(os, journal, area, CleanUp(os, area, plan));
   return plan.files;
 }

@@ -1,5 +1,6 @@
 // RecoverInterruptedUpdate: what the next start does with the journal of a
 // copy that was cut short (crash, power failure, killed process).
+#include <cstring>
 #include <string>
 
 #include "transfer/apply.h"
@@ -17,12 +18,23 @@ using transfer::WorkArea;
 // this program wrote, and is not read into memory whole.
 constexpr std::size_t kLargestJournal = std::size_t{256} << 20;
 
-// Without a journal the work folder can only be left over from a run that
-// someone interfered with, or planted. A link at its name is removed (the
-// link itself, never what it leads to), as is an empty folder; anything
-// else stays, and the next copy, which creates its work folder
-// exclusively, refuses to start.
-void RemoveStrayWorkFolder(const Ops& os, const WorkArea& area) {
+// True for the names the copy gives its own entries in the work folder:
+// digits, then ".new" or ".old".
+bool IsWorkName(const char* name) {
+  const char* c = name;
+  while (*c >= '0' && *c <= '9') ++c;
+  return c != name &&
+         (std::strcmp(c, ".new") == 0 || std::strcmp(c, ".old") == 0);
+}
+
+// Without a journal the work folder is left over from a cleanup that a
+// crash cut short after the journal was deleted (the cleanup is not flushed,
+// so the deletions may land in any order), or someone put something at its
+// name. The copy's own entries in it are deleted (a delete never follows a
+// link) and then the folder; a link at the folder's name is removed itself,
+// never what it leads to. Anything else stays, and the next copy, which
+// creates its work folder exclusively, refuses to start.
+void RemoveLeftovers(const Ops& os, const WorkArea& area) {
   std::uint32_t attributes = 0;
   if (os.lookupEntry(area.Folder().c_str(), &attributes) !=
       EntryState::kPresent)
@@ -32,9 +44,25 @@ void RemoveStrayWorkFolder(const Ops& os, const WorkArea& area) {
     // A junction or folder link goes with RemoveDirectory, a file link with
     // DeleteFile (POSIX: unlink for both).
     if (!os.removeDirectory(folder)) os.deleteFile(folder);
-  } else if (attributes & platform::kAttrDirectory) {
-    os.removeDirectory(folder);
+    return;
   }
+  if (!(attributes & platform::kAttrDirectory)) return;
+  std::string search = area.Folder() + "\\*.*";
+  platform::FindData entry;
+  Handle listing = os.findFirst(search.c_str(), &entry);
+  if (listing != kInvalidHandle) {
+    do {
+      if (!(entry.attributes & platform::kAttrDirectory) &&
+          IsWorkName(entry.name)) {
+        std::string path = area.Folder() + '\\' + entry.name;
+        if (!os.deleteFile(path.c_str()) &&
+            os.setAttributes(path.c_str(), platform::kAttrNormal))
+          os.deleteFile(path.c_str());  // a backup that was read-only
+      }
+    } while (os.findNext(listing, &entry) == platform::FindNextResult::kEntry);
+    os.findClose(listing);
+  }
+  os.removeDirectory(folder);
 }
 
 bool ReadWhole(const Ops& os, Handle file, std::string* text) {
@@ -59,7 +87,7 @@ RecoveryResult RecoverInterruptedUpdate(const char* targetDir) {
   std::uint32_t attributes = 0;
   switch (os.lookupEntry(area.Journal().c_str(), &attributes)) {
     case EntryState::kAbsent:
-      RemoveStrayWorkFolder(os, area);
+      RemoveLeftovers(os, area);
       return RecoveryResult::kClean;
     case EntryState::kUnknown:
       return RecoveryResult::kFailed;
@@ -95,7 +123,7 @@ RecoveryResult RecoverInterruptedUpdate(const char* targetDir) {
       result = RecoveryResult::kRolledBack;
       break;
     case JournalState::kDone:
-      consistent = CleanUp(os, area, plan) && FlushPhase(os, area, plan, false);
+      consistent = CleanUp(os, area, plan);
       result = RecoveryResult::kCompleted;
       break;
     case JournalState::kPlanned:

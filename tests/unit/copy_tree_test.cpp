@@ -326,6 +326,26 @@ TEST_F(CopyTreeTest, UndoThatCannotLookKeepsTheJournalUntilItCan) {
   EXPECT_EQ(Installation(), before);
 }
 
+TEST_F(CopyTreeTest, LeftoversOfAnUnflushedCleanupAreRemoved) {
+  const std::string work = std::string("I\\") + kWorkFolderName;
+  fs.AddFile("I\\a.dat", "new a");
+  fs.AddFile(work + "\\0.old", "old a");
+  fs.AddFile(work + "\\12.old", "old b", platform::kAttrReadOnly);
+  fs.AddFile(work + "\\3.new", "staged");
+  // No journal: the cleanup after the commit point was cut short once the
+  // journal was gone. The copy's own entries and the folder go.
+  EXPECT_EQ(RecoverInterruptedUpdate("I"), RecoveryResult::kClean);
+  EXPECT_FALSE(fs.Exists(work));
+  EXPECT_EQ(Installation().size(), 1u);
+  // An entry of another making stays, and with it the folder, which the
+  // next copy then refuses to work in.
+  fs.AddFile(work + "\\0.old", "old a");
+  fs.AddFile(work + "\\notes.txt", "someone else's");
+  EXPECT_EQ(RecoverInterruptedUpdate("I"), RecoveryResult::kClean);
+  EXPECT_FALSE(fs.Exists(work + "\\0.old"));
+  EXPECT_TRUE(fs.Exists(work + "\\notes.txt"));
+}
+
 TEST_F(CopyTreeTest, ValidationPassesWhatAFailedListingHides) {
   fs.AddFile("P\\sub\\game.exe", "x");
   fs.BreakListing("P", 2);
