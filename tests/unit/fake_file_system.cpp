@@ -96,10 +96,14 @@ std::vector<std::string> Listing(const std::string& folder,
 // delivering that many entries.
 platform::FindNextResult Deliver(FakeFileSystem::Search& search,
                                  platform::FindData* entry) {
-  std::vector<std::string> names = Listing(search.folder, search.pattern);
+  const std::vector<std::string>& names = search.names;
   auto broken = g_fs->brokenListings_.find(search.folder);
   if (broken != g_fs->brokenListings_.end() && search.next >= broken->second)
     return platform::FindNextResult::kFailed;
+  while (search.next < names.size() && names[search.next] != "." &&
+         names[search.next] != ".." &&
+         !g_fs->nodes.count(search.folder + "\\" + names[search.next]))
+    ++search.next;
   if (search.next >= names.size())
     return platform::FindNextResult::kNoMoreEntries;
   const std::string& name = names[search.next++];
@@ -207,7 +211,8 @@ Handle FsFindFirst(const char* searchPath, platform::FindData* entry) {
   std::string folder = ParentOf(path);
   FakeNode* node = Find(folder);
   if (!node || !node->folder) return kInvalidHandle;
-  FakeFileSystem::Search search{folder, NameOf(path), 0};
+  FakeFileSystem::Search search{folder, NameOf(path), 0,
+                                Listing(folder, NameOf(path))};
   if (Deliver(search, entry) != platform::FindNextResult::kEntry)
     return kInvalidHandle;
   Handle handle = g_fs->nextHandle++;

@@ -19,6 +19,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/fault_injection.h"
 
@@ -99,7 +100,10 @@ class FakeFileSystem {
   struct Search {
     std::string folder;
     std::string pattern;
-    std::size_t next;  // index into the ordered listing
+    std::size_t next;  // index into the listing
+    // The names as they stood when the search began; an entry removed
+    // since is passed over, as a real listing does not deliver it.
+    std::vector<std::string> names;
   };
   std::map<std::string, FakeNode> nodes;
   std::map<platform::Handle, Open> opens;
