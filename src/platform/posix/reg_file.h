@@ -60,8 +60,14 @@ struct File {
 // line). Lines that cannot be read are skipped, as regedit skips them.
 bool Parse(const std::string& bytes, File* file);
 
-// The bytes of a file with these keys, in its encoding and under its header:
-// what Parse reads back as the same keys and values.
+// The bytes of a file with these keys, in its encoding and under its header
+// (lines end in CR LF, long hex data is continued as regedit continues it).
+// Parse reads them back as the same keys and values when the file is in a
+// form that regedit writes (version 5.00 in Unicode, REGEDIT4 in
+// Windows-1252) and holds nothing that the format cannot carry back: a value
+// name with a line break, a key name that begins with '-' or ends in a
+// blank. A file in another form (version 5.00 in Windows-1252, REGEDIT4 in
+// Unicode) may read back otherwise where it holds characters beyond ASCII.
 std::string Serialize(const File& file);
 
 // Key and value names: equal without regard to case (ASCII and Latin-1
