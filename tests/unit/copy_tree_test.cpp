@@ -572,6 +572,12 @@ TEST_P(CopySweepTest, FailureAtAnyCallLeavesAllOldOrAllNew) {
 struct Crash {};
 
 TEST_P(CopySweepTest, CrashAtAnyCallIsRecoveredToAllOldOrAllNew) {
+#if !defined(__cpp_exceptions)
+  // The crash is a throw from inside the copy; a build without exceptions
+  // (the shipping flags) cannot unwind it. There the same sweep runs with a
+  // real crash on a real disk: transfer_crash_tests (POSIX, fork and _exit).
+  GTEST_SKIP() << "simulating the crash needs exceptions";
+#else
   const bool volumeFlush = GetParam();
   std::vector<std::string> calls = CallsOfACleanApply(volumeFlush);
   int sawOld = 0;
@@ -612,6 +618,7 @@ TEST_P(CopySweepTest, CrashAtAnyCallIsRecoveredToAllOldOrAllNew) {
   // Both outcomes occur: crashes before and after the commit point.
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(VolumeFlush, CopySweepTest, ::testing::Bool());

@@ -577,6 +577,12 @@ TEST_F(GameInfoTest, EachFailingWriteShowsItsWarning) {
 struct Interrupted {};
 
 TEST_F(GameInfoTest, InterruptedSaveLeavesThePreviousFile) {
+#if !defined(__cpp_exceptions)
+  // The interruption is a throw from inside Save; a build without
+  // exceptions (the shipping flags) cannot unwind it. The builds with
+  // exceptions (linux-asan, win64) run this test.
+  GTEST_SKIP() << "simulating the interruption needs exceptions";
+#else
   GameInfo previous;
   FillSample(previous, 1, 1);
   ASSERT_TRUE(previous.Save(folder.Path().c_str()));
@@ -603,6 +609,7 @@ TEST_F(GameInfoTest, InterruptedSaveLeavesThePreviousFile) {
   // The next save succeeds over the leftover temporary file.
   ASSERT_TRUE(record.Save(folder.Path().c_str()));
   EXPECT_EQ(std::vector<std::string>{"game.inf"}, folder.Names());
+#endif
 }
 
 TEST_F(GameInfoTest, SaveFailsWhileAnotherOpenerHoldsTheFile) {

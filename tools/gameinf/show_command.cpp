@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "common/windows_1252.h"
 #include "gameinfo/game_info.h"
+#include "platform/windows_1252.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/windows_1252.h"
 #include "platform/posix/backend_posix.h"
+#include "platform/windows_1252.h"
 
 namespace platform {
 namespace posix {
