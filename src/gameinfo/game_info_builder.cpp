@@ -27,6 +27,7 @@
 #include "common/pump_messages.h"
 #include "common/text_string.h"
 #include "gameinfo/game_info.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace {
@@ -109,8 +110,7 @@ std::vector<std::string> ListNames(const SetInfo& set, std::size_t start) {
 // names match is always decided by the platform's compareTextNoCase.
 std::string FoldKey(const std::string& name) {
   std::string key(name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : key) c = ascii::ToLower(c);
   return key;
 }
 

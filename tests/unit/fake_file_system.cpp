@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace testing_fs {
 namespace {
 
@@ -59,13 +61,12 @@ bool ReadOnly(const FakeNode& node) {
   return !node.folder && (node.attributes & platform::kAttrReadOnly);
 }
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
 bool Match(const char* pattern, const char* name) {
   if (*pattern == '\0') return *name == '\0';
   if (*pattern == '*')
     return Match(pattern + 1, name) || (*name && Match(pattern, name + 1));
-  if (*name && (*pattern == '?' || Fold(*pattern) == Fold(*name)))
+  if (*name &&
+      (*pattern == '?' || ascii::ToLower(*pattern) == ascii::ToLower(*name)))
     return Match(pattern + 1, name + 1);
   return false;
 }

@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/posix/backend_posix.h"
 
 namespace platform {
@@ -50,16 +51,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
 }
 
 // Reads the whole file; false when it cannot be read.
@@ -98,8 +89,8 @@ Lookup FindKey(const std::string& text, std::string_view section,
     if (line.front() == '[') {
       std::size_t close = line.rfind(']');
       if (close == std::string_view::npos) continue;
-      bool match =
-          !sectionSeen && SameName(Trim(line.substr(1, close - 1)), section);
+      bool match = !sectionSeen &&
+                   ascii::EqualNoCase(Trim(line.substr(1, close - 1)), section);
       if (match) sectionSeen = true;
       inSection = match;
       continue;
@@ -107,7 +98,7 @@ Lookup FindKey(const std::string& text, std::string_view section,
     if (!inSection) continue;
     std::size_t equals = line.find('=');
     std::string_view name = Trim(line.substr(0, equals));
-    if (!SameName(name, key)) continue;
+    if (!ascii::EqualNoCase(name, key)) continue;
     if (equals == std::string_view::npos) return Lookup::kNoValue;
     std::string_view found = Trim(line.substr(equals + 1));
     value->assign(found.substr(0, found.find('\0')));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "platform/windows_1252.h"
 
@@ -70,11 +71,13 @@ std::string ToUtf8(const Text& text) {
   return bytes;
 }
 
-char16_t Fold(char16_t c) {
-  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-    return static_cast<char16_t>(c - 0x20);
-  return c;
+// A name's letter as names compare: the ASCII fold, and beyond it the
+// Latin-1 capitals U+00C0..U+00DE (not the sign U+00D7) as their small
+// letters, since registry names are Unicode and compare so on Windows.
+char16_t FoldName(char16_t c) {
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+    return static_cast<char16_t>(c + 0x20);
+  return ascii::ToLower(c);
 }
 
 bool IsStringType(std::uint32_t type) {
@@ -348,7 +351,7 @@ Text SerializeText(const File& file) {
 bool SameName(const Text& a, const Text& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
+    if (FoldName(a[i]) != FoldName(b[i])) return false;
   return true;
 }
 

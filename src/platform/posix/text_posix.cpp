@@ -3,6 +3,7 @@
 // Windows-1252 letters beyond ASCII compare exactly.
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/posix/backend_posix.h"
 
 namespace platform {
@@ -14,15 +15,7 @@ int CompareText(const char* a, const char* b) {
 }
 
 int CompareTextNoCase(const char* a, const char* b) {
-  auto fold = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-  };
-  for (;; ++a, ++b) {
-    unsigned char x = fold(static_cast<unsigned char>(*a));
-    unsigned char y = fold(static_cast<unsigned char>(*b));
-    if (x != y) return x < y ? -1 : 1;
-    if (x == 0) return 0;
-  }
+  return ascii::CompareNoCase(a, b);
 }
 
 // POSIX stand-in for a single-byte code page (Windows-1252): no lead bytes.

@@ -33,6 +33,7 @@
 #include <new>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/posix/backend_posix.h"
 #include "platform/posix/native_path_posix.h"
 
@@ -48,10 +49,6 @@ struct Search {
   bool basic;         // only the folder bit must be right (findFirstBasic)
 };
 
-char FoldAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 // Windows wildcard match: '*' matches any run (also empty), '?' one
 // character, everything else itself without regard to ASCII case.
 bool WildcardMatch(const char* pattern, const char* name) {
@@ -61,8 +58,8 @@ bool WildcardMatch(const char* pattern, const char* name) {
     if (*pattern == '*') {
       starPattern = ++pattern;
       starName = name;
-    } else if (*pattern == '?' ||
-               (*pattern && FoldAscii(*pattern) == FoldAscii(*name))) {
+    } else if (*pattern == '?' || (*pattern && ascii::ToLower(*pattern) ==
+                                                   ascii::ToLower(*name))) {
       ++pattern;
       ++name;
     } else if (starPattern) {

@@ -5,8 +5,8 @@
 // (res_class) equals the class name asked for, without regard to case, as
 // Win32 window class names compare.
 #include <dlfcn.h>
-#include <strings.h>
 
+#include "platform/ascii.h"
 #include "platform/posix/backend_posix.h"
 
 namespace platform {
@@ -68,8 +68,9 @@ bool HasClass(const Xlib& x, XDisplay* display, XWindow window,
               const char* className) {
   XClassHintRecord hint = {nullptr, nullptr};
   if (x.getClassHint(display, window, &hint) == 0) return false;
-  bool match = (hint.res_name && strcasecmp(hint.res_name, className) == 0) ||
-               (hint.res_class && strcasecmp(hint.res_class, className) == 0);
+  bool match =
+      (hint.res_name && ascii::EqualNoCase(hint.res_name, className)) ||
+      (hint.res_class && ascii::EqualNoCase(hint.res_class, className));
   if (hint.res_name) x.free(hint.res_name);
   if (hint.res_class) x.free(hint.res_class);
   return match;
