@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gameinfo/game_info.h"
-#include "platform/fault_injection.h"
+#include "support/fault_injection.h"
 
 namespace {
 

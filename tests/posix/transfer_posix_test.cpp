@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/scratch_folder.h"
 #include "transfer/journal.h"
 #include "transfer/transfer.h"
-#include "unit/scratch_folder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "unit/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "gameinfo/game_info.h"
-#include "platform/fault_injection.h"
-#include "unit/scratch_folder.h"
+#include "support/fault_injection.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

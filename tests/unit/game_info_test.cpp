@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_injection.h"
-#include "unit/scratch_folder.h"
+#include "support/fault_injection.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

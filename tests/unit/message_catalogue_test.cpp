@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "support/fault_injection.h"
 
 namespace {
 

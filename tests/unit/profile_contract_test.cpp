@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "unit/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

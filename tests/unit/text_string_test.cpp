@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/pump_messages.h"
-#include "platform/fault_injection.h"
+#include "support/fault_injection.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 
-#include "platform/fault_injection.h"
+#include "support/fault_injection.h"
+#include "support/scratch_folder.h"
 #include "transfer/transfer.h"
-#include "unit/scratch_folder.h"
 
 namespace {
 

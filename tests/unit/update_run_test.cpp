@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "gameinfo/game_info.h"
-#include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "support/fault_injection.h"
+#include "support/scratch_folder.h"
 #include "transfer/transfer.h"
-#include "unit/scratch_folder.h"
 #include "update/message_catalogue.h"
 #include "update/registry_value.h"
 

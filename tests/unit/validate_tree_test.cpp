@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/fault_injection.h"
+#include "support/fake_file_system.h"
+#include "support/fault_injection.h"
 #include "transfer/transfer.h"
-#include "unit/fake_file_system.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "commands.h"
 #include "programs/gameinf/sample_record.h"
-#include "unit/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "unit/fake_file_system.h"
+#include "support/fake_file_system.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_injection.h"
+#include "support/fault_injection.h"
 
 namespace testing_fs {
 
