@@ -98,9 +98,20 @@ enum class RegistryAccess {
   kReadValues,  // query values only (32-bit view)
   kModifyKeys,  // enough to delete subkeys (32-bit view)
 };
-constexpr long kRegistrySuccess = 0;
 constexpr std::uint32_t kRegTypeString = 1;        // REG_SZ
 constexpr std::uint32_t kRegTypeExpandString = 2;  // REG_EXPAND_SZ
+
+// Win32 status codes (ERROR_* values): what the registry calls answer, on
+// every platform. The POSIX stand-in and the tests' fault layer answer with
+// these; the Win32 backend checks them against <windows.h>.
+constexpr long kRegistrySuccess = 0;         // ERROR_SUCCESS
+constexpr long kErrorFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
+constexpr long kErrorAccessDenied = 5;       // ERROR_ACCESS_DENIED
+constexpr long kErrorInvalidHandle = 6;      // ERROR_INVALID_HANDLE
+constexpr long kErrorInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
+constexpr long kErrorMoreData = 234;         // ERROR_MORE_DATA
+constexpr long kErrorBadDatabase = 1009;     // ERROR_BADDB
+constexpr long kErrorCannotWrite = 1013;     // ERROR_CANTWRITE
 
 // Result of waiting for a child process while keeping the queue alive.
 enum class WaitResult { kEnded, kMessageWaiting, kTimedOut, kFailed };

@@ -13,12 +13,11 @@
 
 namespace {
 
+using platform::kErrorAccessDenied;
+using platform::kErrorFileNotFound;
+using platform::kErrorMoreData;
 using platform::RegistryKey;
 using platform::RegistryRoot;
-
-constexpr long kFileNotFound = 2;
-constexpr long kAccessDenied = 5;
-constexpr long kMoreData = 234;
 
 // A temporary folder with one registry file; UPDATE_REGISTRY_FILE points at
 // it for the test's lifetime.
@@ -152,26 +151,26 @@ TEST_F(RegistryFileTest, MissingThingsAreNotFound) {
   const std::string kSection =
       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath Software\\Brenvick 1.0]\n";
   const Case kCases[] = {
-      {"no file", "", kFileNotFound},
+      {"no file", "", kErrorFileNotFound},
       {"not an export file", "InstallPath=C:\\x\n", 1009},
       {"no such key", kHeader5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\n",
-       kFileNotFound},
+       kErrorFileNotFound},
       {"key removed by [-KEY]",
        kHeader5 + kSection + "\"InstallPath\"=\"x\"\n" +
            "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath Software]\n",
-       kFileNotFound},
+       kErrorFileNotFound},
       {"value removed by =-",
        kHeader5 + kSection + "\"InstallPath\"=\"x\"\n\"InstallPath\"=-\n",
-       kFileNotFound},
+       kErrorFileNotFound},
       {"a 64-bit export shows no 64-bit key in the 32-bit view",
        kHeader5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Other]\n" +
            kSection + "\"InstallPath\"=\"x\"\n",
-       kFileNotFound},
+       kErrorFileNotFound},
       {"key under another root",
        kHeader5 +
            "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvath Software\\Brenvick 1.0]\n"
            "\"InstallPath\"=\"x\"\n",
-       kFileNotFound},
+       kErrorFileNotFound},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -198,7 +197,7 @@ TEST_F(RegistryFileTest, QueryReportsTheSizeItNeeds) {
   std::uint32_t size = 4;
   // Too small a buffer: ERROR_MORE_DATA, the size needed, the buffer intact.
   EXPECT_EQ(os.registryQueryValue(key, "InstallPath", nullptr, buffer, &size),
-            kMoreData);
+            kErrorMoreData);
   EXPECT_EQ(size, 9u);
   EXPECT_STREQ(buffer, "-------");
   // No buffer: the size alone.
@@ -226,11 +225,12 @@ TEST_F(RegistryFileTest, DeleteKeyRewritesTheFileInItsOwnForm) {
                          platform::RegistryAccess::kModifyKeys, &software),
       0);
   // A key with subkeys is not deleted: access denied, file untouched.
-  EXPECT_EQ(os.registryDeleteKey(software, "Quorvath Software"), kAccessDenied);
+  EXPECT_EQ(os.registryDeleteKey(software, "Quorvath Software"),
+            kErrorAccessDenied);
   EXPECT_EQ(Read(), kOriginal);
   // A missing key: not found.
   EXPECT_EQ(os.registryDeleteKey(software, "Quorvath Software\\Brenvick 2.0"),
-            kFileNotFound);
+            kErrorFileNotFound);
   // The leaf key goes, in any case of its name.
   EXPECT_EQ(os.registryDeleteKey(software, "quorvath software\\BRENVICK 0.9"),
             0);
@@ -247,9 +247,9 @@ TEST_F(RegistryFileTest, DeleteKeyRewritesTheFileInItsOwnForm) {
   EXPECT_EQ(data, std::string("C:\\B\0", 5));
   EXPECT_EQ(Query("SOFTWARE\\Quorvath Software\\Brenvick 0.9", "InstallPath",
                   &type, &data),
-            kFileNotFound);
+            kErrorFileNotFound);
   EXPECT_EQ(Query("SOFTWARE\\Quorvath Software", "", &type, &data),
-            kFileNotFound);  // the key is there, it has no default value
+            kErrorFileNotFound);  // the key is there, it has no default value
   // No temporary file is left beside it.
   std::string leftover = path_ + ".tmp" + std::to_string(getpid());
   EXPECT_NE(access(leftover.c_str(), F_OK), 0);
@@ -293,7 +293,7 @@ TEST_F(RegistryFileTest, RoundTripKeepsBinaryAndExpandValues) {
   }
   std::uint32_t type = 0;
   std::string data;
-  EXPECT_EQ(Query("SOFTWARE\\B", "", &type, &data), kFileNotFound);
+  EXPECT_EQ(Query("SOFTWARE\\B", "", &type, &data), kErrorFileNotFound);
 }
 
 TEST_F(RegistryFileTest, DeletingTheOnlyKeyKeepsItsParentAndTheView) {
@@ -317,7 +317,7 @@ TEST_F(RegistryFileTest, DeletingTheOnlyKeyKeepsItsParentAndTheView) {
   std::uint32_t type = 0;
   std::string data;
   // The 64-bit key does not show through in the 32-bit view.
-  EXPECT_EQ(Query(kKey, "InstallPath", &type, &data), kFileNotFound);
+  EXPECT_EQ(Query(kKey, "InstallPath", &type, &data), kErrorFileNotFound);
   // Its parent is still there.
   RegistryKey parent = 0;
   EXPECT_EQ(os.registryOpenKey(RegistryRoot::kLocalMachine,

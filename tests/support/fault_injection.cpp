@@ -144,25 +144,24 @@ int LoadString(const void* module, std::uint32_t id, char* buffer, int size) {
   }
   return B().loadString(module, id, buffer, size);
 }
-constexpr long kFailedStatus = 2;  // ERROR_FILE_NOT_FOUND
 long RegistryOpenKey(RegistryRoot root, const char* subkey,
                      RegistryAccess access, RegistryKey* key) {
-  if (Fails("registryOpenKey", subkey)) return kFailedStatus;
+  if (Fails("registryOpenKey", subkey)) return kErrorFileNotFound;
   return B().registryOpenKey(root, subkey, access, key);
 }
 long RegistryQueryValue(RegistryKey key, const char* valueName,
                         std::uint32_t* type, void* data, std::uint32_t* size) {
-  if (Fails("registryQueryValue", valueName)) return kFailedStatus;
+  if (Fails("registryQueryValue", valueName)) return kErrorFileNotFound;
   return B().registryQueryValue(key, valueName, type, data, size);
 }
 long RegistryDeleteKey(RegistryKey parent, const char* subkey) {
-  if (Fails("registryDeleteKey", subkey)) return kFailedStatus;
+  if (Fails("registryDeleteKey", subkey)) return kErrorFileNotFound;
   return B().registryDeleteKey(parent, subkey);
 }
 long RegistryCloseKey(RegistryKey key) {
   bool fail = Fails("registryCloseKey");
   long status = B().registryCloseKey(key);
-  return fail ? kFailedStatus : status;
+  return fail ? kErrorFileNotFound : status;
 }
 std::uint32_t ProfileString(const char* section, const char* key,
                             const char* defaultText, char* buffer,

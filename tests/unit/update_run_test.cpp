@@ -55,10 +55,10 @@ long FakeOpenKey(platform::RegistryRoot, const char* subkey,
                  platform::RegistryAccess access, platform::RegistryKey* key) {
   g_fake.access = access;
   g_fake.subkey = subkey;
-  if (!g_fake.keyExists) return 2;
+  if (!g_fake.keyExists) return platform::kErrorFileNotFound;
   ++g_fake.opened;
   *key = 42;
-  return 0;
+  return platform::kRegistrySuccess;
 }
 
 long FakeQueryValue(platform::RegistryKey key, const char* valueName,
@@ -66,25 +66,25 @@ long FakeQueryValue(platform::RegistryKey key, const char* valueName,
   ++g_fake.queried;
   EXPECT_EQ(key, 42);
   EXPECT_STREQ(valueName, kInstallValue);
-  if (!g_fake.valuePresent) return 2;
+  if (!g_fake.valuePresent) return platform::kErrorFileNotFound;
   if (type) *type = g_fake.valueType;
   std::uint32_t needed = static_cast<std::uint32_t>(g_fake.valueData.size());
   if (g_fake.reportOversize) {
     *size = 300;
-    return 0;
+    return platform::kRegistrySuccess;
   }
   if (*size < needed) {
     *size = needed;
-    return 234;  // ERROR_MORE_DATA
+    return platform::kErrorMoreData;
   }
   std::memcpy(data, g_fake.valueData.data(), needed);
   *size = needed;
-  return 0;
+  return platform::kRegistrySuccess;
 }
 
 long FakeCloseKey(platform::RegistryKey) {
   ++g_fake.closed;
-  return 0;
+  return platform::kRegistrySuccess;
 }
 
 bool FakeFindWindow(const char* className) {

@@ -35,11 +35,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/backend_posix.h"
+#include "platform/backend.h"
 #include "platform/posix/native_path_posix.h"
 
 namespace platform {
-namespace posix {
+namespace native {
 namespace {
 
 int Descriptor(Handle file) { return static_cast<int>(file); }
@@ -235,5 +235,5 @@ bool FlushDirectory(const char* path) {
   return flushed;
 }
 
-}  // namespace posix
+}  // namespace native
 }  // namespace platform

@@ -3,23 +3,28 @@
 
 #include <cstring>
 
-#include "platform/posix/backend_posix.h"
+#include "platform/backend.h"
 #include "platform/posix/string_resources.h"
 
 namespace platform {
-namespace posix {
 namespace {
 
-const StringResource* g_resources = nullptr;
+const posix::StringResource* g_resources = nullptr;
 std::size_t g_resourceCount = 0;
 
 }  // namespace
+
+namespace posix {
 
 bool RegisterStringResources(const StringResource* entries, std::size_t count) {
   g_resources = entries;
   g_resourceCount = count;
   return true;
 }
+
+}  // namespace posix
+
+namespace native {
 
 // GetModuleFileNameA: the path of the executable from /proc/self/exe. A path
 // that does not fit is cut to size - 1 bytes and NUL-terminated, and the
@@ -65,5 +70,5 @@ int LoadString(const void* module, std::uint32_t id, char* buffer, int size) {
   return 0;
 }
 
-}  // namespace posix
+}  // namespace native
 }  // namespace platform

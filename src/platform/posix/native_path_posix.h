@@ -10,7 +10,7 @@
 #include <string>
 
 namespace platform {
-namespace posix {
+namespace native {
 
 inline std::string NativePath(const char* path) {
   std::string native = path ? path : "";
@@ -20,5 +20,5 @@ inline std::string NativePath(const char* path) {
   return native;
 }
 
-}  // namespace posix
+}  // namespace native
 }  // namespace platform

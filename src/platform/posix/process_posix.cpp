@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/backend_posix.h"
+#include "platform/backend.h"
 #include "platform/posix/native_path_posix.h"
 
 extern char** environ;
 
 namespace platform {
-namespace posix {
+namespace native {
 namespace {
 
 struct ChildProcess {
@@ -201,5 +201,5 @@ bool CloseProcess(Handle process) {
   return true;
 }
 
-}  // namespace posix
+}  // namespace native
 }  // namespace platform

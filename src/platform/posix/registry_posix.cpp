@@ -28,23 +28,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/backend_posix.h"
+#include "platform/backend.h"
 #include "platform/posix/reg_file.h"
 
 namespace platform {
-namespace posix {
+namespace native {
 namespace {
 
+namespace reg = posix::reg;
 using reg::Text;
-
-// Win32 status codes returned by the registry calls.
-constexpr long kErrorFileNotFound = 2;
-constexpr long kErrorAccessDenied = 5;
-constexpr long kErrorInvalidHandle = 6;
-constexpr long kErrorInvalidParameter = 87;
-constexpr long kErrorMoreData = 234;
-constexpr long kErrorBadDatabase = 1009;  // ERROR_BADDB
-constexpr long kErrorCannotWrite = 1013;  // ERROR_CANTWRITE
 
 constexpr const char* kDefaultRegistryFile = "/etc/brenvick/registry.reg";
 constexpr std::size_t kMaxFileSize = 64u << 20;
@@ -220,5 +212,5 @@ long RegistryCloseKey(RegistryKey key) {
   return kRegistrySuccess;
 }
 
-}  // namespace posix
+}  // namespace native
 }  // namespace platform

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "platform/ascii.h"
-#include "platform/posix/backend_posix.h"
+#include "platform/backend.h"
 
 namespace platform {
-namespace posix {
+namespace native {
 
 int CompareText(const char* a, const char* b) {
   int result = std::strcmp(a, b);
@@ -21,5 +21,5 @@ int CompareTextNoCase(const char* a, const char* b) {
 // POSIX stand-in for a single-byte code page (Windows-1252): no lead bytes.
 bool IsLeadByte(unsigned char) { return false; }
 
-}  // namespace posix
+}  // namespace native
 }  // namespace platform

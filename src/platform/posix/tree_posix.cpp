@@ -34,11 +34,11 @@
 #include <string>
 
 #include "platform/ascii.h"
-#include "platform/posix/backend_posix.h"
+#include "platform/backend.h"
 #include "platform/posix/native_path_posix.h"
 
 namespace platform {
-namespace posix {
+namespace native {
 namespace {
 
 struct Search {
@@ -477,5 +477,5 @@ bool FreeSpace(const char* path, std::uint64_t* bytes) {
   return true;
 }
 
-}  // namespace posix
+}  // namespace native
 }  // namespace platform

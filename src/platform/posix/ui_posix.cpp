@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/backend_posix.h"
+#include "platform/backend.h"
 #include "platform/windows_1252.h"
 
 namespace platform {
-namespace posix {
+namespace native {
 namespace {
 
 // Windows-1252 text as UTF-8, with CR LF line ends turned into LF.
@@ -39,5 +39,5 @@ void ShowMessageBox(const char* text, const char* caption, std::uint32_t type,
   std::fflush(stdout);
 }
 
-}  // namespace posix
+}  // namespace native
 }  // namespace platform

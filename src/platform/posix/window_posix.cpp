@@ -7,10 +7,10 @@
 #include <dlfcn.h>
 
 #include "platform/ascii.h"
-#include "platform/posix/backend_posix.h"
+#include "platform/backend.h"
 
 namespace platform {
-namespace posix {
+namespace native {
 namespace {
 
 // The few parts of the Xlib interface that are used, declared by hand so
@@ -117,5 +117,5 @@ bool FindTopLevelWindow(const char* className) {
   return found;
 }
 
-}  // namespace posix
+}  // namespace native
 }  // namespace platform

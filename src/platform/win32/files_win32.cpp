@@ -5,10 +5,10 @@
 #undef MoveFile
 #undef DeleteFile
 
-#include "platform/win32/backend_win32.h"
+#include "platform/backend.h"
 
 namespace platform {
-namespace win32 {
+namespace native {
 namespace {
 
 HANDLE Native(Handle file) { return reinterpret_cast<HANDLE>(file); }
@@ -118,5 +118,5 @@ bool FlushDirectory(const char* path) {
   return true;
 }
 
-}  // namespace win32
+}  // namespace native
 }  // namespace platform

@@ -3,10 +3,10 @@
 // windows.h maps LoadString to LoadStringA; the seam function keeps its name.
 #undef LoadString
 
-#include "platform/win32/backend_win32.h"
+#include "platform/backend.h"
 
 namespace platform {
-namespace win32 {
+namespace native {
 
 // GetModuleFileNameA of the executable. A path that does not fit comes back
 // cut, and the result then equals `size` (Windows XP leaves such a buffer
@@ -43,5 +43,5 @@ int LoadString(const void* module, std::uint32_t id, char* buffer, int size) {
   return placed;
 }
 
-}  // namespace win32
+}  // namespace native
 }  // namespace platform

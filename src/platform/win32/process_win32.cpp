@@ -1,10 +1,10 @@
 // Child processes through CreateProcessA and friends.
 #include <windows.h>
 
-#include "platform/win32/backend_win32.h"
+#include "platform/backend.h"
 
 namespace platform {
-namespace win32 {
+namespace native {
 namespace {
 
 HANDLE ToHandle(Handle process) { return reinterpret_cast<HANDLE>(process); }
@@ -66,5 +66,5 @@ bool CloseProcess(Handle process) {
   return CloseHandle(ToHandle(process)) != 0;
 }
 
-}  // namespace win32
+}  // namespace native
 }  // namespace platform

@@ -1,10 +1,10 @@
 // Definition files through the system's own profile functions.
 #include <windows.h>
 
-#include "platform/win32/backend_win32.h"
+#include "platform/backend.h"
 
 namespace platform {
-namespace win32 {
+namespace native {
 
 // GetPrivateProfileStringA: the value cut to size - 1 and NUL-terminated, or
 // the default when the section or key is missing. Note: a file name without
@@ -23,5 +23,5 @@ std::uint32_t ProfileInt(const char* section, const char* key, int defaultValue,
   return GetPrivateProfileIntA(section, key, defaultValue, file);
 }
 
-}  // namespace win32
+}  // namespace native
 }  // namespace platform

@@ -4,11 +4,22 @@
 // this program (the tests) must look there too.
 #include <windows.h>
 
-#include "platform/win32/backend_win32.h"
+#include "platform/backend.h"
 
 namespace platform {
-namespace win32 {
+namespace native {
 namespace {
+
+// The status codes that platform.h names for every platform are the
+// system's own.
+static_assert(kRegistrySuccess == ERROR_SUCCESS);
+static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(kErrorAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(kErrorInvalidHandle == ERROR_INVALID_HANDLE);
+static_assert(kErrorInvalidParameter == ERROR_INVALID_PARAMETER);
+static_assert(kErrorMoreData == ERROR_MORE_DATA);
+static_assert(kErrorBadDatabase == ERROR_BADDB);
+static_assert(kErrorCannotWrite == ERROR_CANTWRITE);
 
 HKEY RootKey(RegistryRoot root) {
   switch (root) {
@@ -74,5 +85,5 @@ long RegistryDeleteKey(RegistryKey parent, const char* subkey) {
 
 long RegistryCloseKey(RegistryKey key) { return RegCloseKey(FromHandle(key)); }
 
-}  // namespace win32
+}  // namespace native
 }  // namespace platform

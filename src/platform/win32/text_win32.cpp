@@ -1,10 +1,10 @@
 // Text comparison through the ANSI calls of the system's code page.
 #include <windows.h>
 
-#include "platform/win32/backend_win32.h"
+#include "platform/backend.h"
 
 namespace platform {
-namespace win32 {
+namespace native {
 
 int CompareText(const char* a, const char* b) { return lstrcmpA(a, b); }
 
@@ -12,5 +12,5 @@ int CompareTextNoCase(const char* a, const char* b) { return lstrcmpiA(a, b); }
 
 bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
 
-}  // namespace win32
+}  // namespace native
 }  // namespace platform

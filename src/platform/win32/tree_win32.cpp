@@ -5,15 +5,15 @@
 #include <cstring>
 
 // <windows.h> maps these names onto their A/W forms by macro; the backend's
-// own functions keep the plain names that backend_win32.h declares.
+// own functions keep the plain names that backend.h declares.
 #undef CreateDirectory
 #undef RemoveDirectory
 #undef CopyFile
 
-#include "platform/win32/backend_win32.h"
+#include "platform/backend.h"
 
 namespace platform {
-namespace win32 {
+namespace native {
 namespace {
 
 void Fill(const WIN32_FIND_DATAA& found, FindData* entry) {
@@ -177,5 +177,5 @@ bool FreeSpace(const char* path, std::uint64_t* bytes) {
   return true;
 }
 
-}  // namespace win32
+}  // namespace native
 }  // namespace platform

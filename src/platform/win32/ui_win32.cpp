@@ -1,10 +1,10 @@
 // Message queue and message boxes through the ANSI user32 calls.
 #include <windows.h>
 
-#include "platform/win32/backend_win32.h"
+#include "platform/backend.h"
 
 namespace platform {
-namespace win32 {
+namespace native {
 
 // PeekMessageA with no window filter and no message range removes the next
 // message of this thread without waiting.
@@ -22,5 +22,5 @@ void ShowMessageBox(const char* text, const char* caption, std::uint32_t type,
   MessageBoxA(owner, text, caption, type);
 }
 
-}  // namespace win32
+}  // namespace native
 }  // namespace platform

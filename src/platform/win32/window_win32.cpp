@@ -1,10 +1,10 @@
 // Looking for another program's main window by its class.
 #include <windows.h>
 
-#include "platform/win32/backend_win32.h"
+#include "platform/backend.h"
 
 namespace platform {
-namespace win32 {
+namespace native {
 
 // FindWindowA with no window name: any top-level window of that class,
 // whatever its title.
@@ -13,5 +13,5 @@ bool FindTopLevelWindow(const char* className) {
   return FindWindowA(className, nullptr) != nullptr;
 }
 
-}  // namespace win32
+}  // namespace native
 }  // namespace platform

@@ -11,7 +11,7 @@
 
 #include "corpus.h"
 #include "platform/platform.h"
-#include "platform/posix/backend_posix.h"
+#include "platform/posix/profile_file.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ std::string TextAnswer(bool ours, const char* section, const char* key,
   char buffer[2048];
   std::memset(buffer, '#', sizeof buffer);
   std::uint32_t count =
-      ours ? platform::posix::ProfileString(section, key, defaultText, buffer,
-                                            size, file)
+      ours ? platform::posix::ReadProfileString(section, key, defaultText,
+                                                buffer, size, file)
            : platform::NativeOps().profileString(section, key, defaultText,
                                                  buffer, size, file);
   std::size_t length = strnlen(buffer, size);
@@ -49,7 +49,7 @@ std::string TextAnswer(bool ours, const char* section, const char* key,
 std::string IntAnswer(bool ours, const char* section, const char* key,
                       int defaultValue, const char* file) {
   std::uint32_t value =
-      ours ? platform::posix::ProfileInt(section, key, defaultValue, file)
+      ours ? platform::posix::ReadProfileInt(section, key, defaultValue, file)
            : platform::NativeOps().profileInt(section, key, defaultValue, file);
   return std::to_string(value);
 }

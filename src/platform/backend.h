@@ -1,13 +1,18 @@
-// Functions of the posix backend, one file per area; ops_posix.cpp puts them
-// into the platform table.
+// The functions behind the platform table, declared once for every backend.
+//
+// The build links exactly one backend: CMake compiles either posix/*.cpp or
+// win32/*.cpp, and each defines these functions, one file per area, in the
+// namespace platform::native. platform.cpp puts them into the table by name
+// (NativeOps). Only the platform layer includes this header; everything
+// above it calls through the table.
 #pragma once
 
 #include "platform/platform.h"
 
 namespace platform {
-namespace posix {
+namespace native {
 
-// files_posix.cpp
+// files_*.cpp
 Handle OpenFile(const char* path, OpenMode mode);
 bool ReadFile(Handle file, void* buffer, std::uint32_t size,
               std::uint32_t* done);
@@ -21,7 +26,7 @@ bool MoveFile(const char* from, const char* to, bool replaceExisting);
 bool DeleteFile(const char* path);
 bool FlushDirectory(const char* path);
 
-// tree_posix.cpp
+// tree_*.cpp
 Handle FindFirst(const char* searchPath, FindData* entry);
 Handle FindFirstBasic(const char* searchPath, FindData* entry);
 FindNextResult FindNext(Handle search, FindData* entry);
@@ -38,24 +43,24 @@ EntryState LookupEntry(const char* path, std::uint32_t* attributes);
 bool IdentityOf(const char* path, FileIdentity* identity);
 bool FreeSpace(const char* path, std::uint64_t* bytes);
 
-// text_posix.cpp
+// text_*.cpp
 int CompareText(const char* a, const char* b);
 int CompareTextNoCase(const char* a, const char* b);
 bool IsLeadByte(unsigned char c);
 
-// ui_posix.cpp
+// ui_*.cpp
 bool DispatchOneMessage();
 void ShowMessageBox(const char* text, const char* caption, std::uint32_t type,
                     bool desktopOwner);
 
-// window_posix.cpp
+// window_*.cpp
 bool FindTopLevelWindow(const char* className);
 
-// module_posix.cpp
+// module_*.cpp
 std::uint32_t ModuleFileName(char* buffer, std::uint32_t size);
 int LoadString(const void* module, std::uint32_t id, char* buffer, int size);
 
-// registry_posix.cpp
+// registry_*.cpp
 long RegistryOpenKey(RegistryRoot root, const char* subkey,
                      RegistryAccess access, RegistryKey* key);
 long RegistryQueryValue(RegistryKey key, const char* valueName,
@@ -63,19 +68,19 @@ long RegistryQueryValue(RegistryKey key, const char* valueName,
 long RegistryDeleteKey(RegistryKey parent, const char* subkey);
 long RegistryCloseKey(RegistryKey key);
 
-// profile_posix.cpp
+// profile_*.cpp
 std::uint32_t ProfileString(const char* section, const char* key,
                             const char* defaultText, char* buffer,
                             std::uint32_t size, const char* file);
 std::uint32_t ProfileInt(const char* section, const char* key, int defaultValue,
                          const char* file);
 
-// process_posix.cpp
+// process_*.cpp
 Handle StartProcess(char* commandLine);
 WaitResult WaitProcessOrMessage(Handle process, std::uint32_t timeoutMs);
 bool ProcessExitCode(Handle process, std::uint32_t* code);
 bool TerminateProcess(Handle process, std::uint32_t exitCode);
 bool CloseProcess(Handle process);
 
-}  // namespace posix
+}  // namespace native
 }  // namespace platform
