@@ -7,17 +7,56 @@
 // boxes, window lookup, isRunningExecutable, profile reads) are forwarded
 // without being counted as fault points; message boxes are recorded instead
 // of being shown. A failing close still closes the real resource.
+//
+// Tests name an operation by its member of the table (&Ops::copyFile), never
+// by a string: a misspelt member does not build, where a misspelt string
+// would silently never match.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/platform.h"
 
 namespace platform {
+
+// One operation of the table, named by its member: &Ops::copyFile converts
+// to it.
+class Operation {
+ public:
+  template <typename Function>
+  requires std::is_function_v<Function> Operation(
+      Function* Ops::*member)  // implicit, so that &Ops::x is enough
+      : index_(IndexOf(&(Probe().*member), sizeof(Function*))) {}
+
+  // The member's name ("copyFile"), as the call log prints it.
+  const char* Name() const;
+  // The member's position in Ops.
+  std::size_t Index() const { return index_; }
+  bool operator==(const Operation& other) const = default;
+
+ private:
+  // A table to take the members' places from: Ops holds function pointers
+  // only, so a member's offset over the size of one is its position.
+  static const Ops& Probe();
+  static std::size_t IndexOf(const void* entry, std::size_t width);
+
+  std::size_t index_;
+};
+
+// One counted call: the operation and its path or text argument, empty for
+// the operations that have none. Printed as "openFile C:\game\game.inf".
+struct RecordedCall {
+  Operation operation;
+  std::string detail;
+};
+std::ostream& operator<<(std::ostream& out, const RecordedCall& call);
 
 struct RecordedMessageBox {
   std::string text;
@@ -41,28 +80,27 @@ class FaultInjector {
   // Makes the Nth counted call (1-based, counting from now) fail; with
   // `persistent` every later counted call fails too. 0 disables.
   void FailAt(std::uint64_t n, bool persistent = false);
-  // The same, counting only calls of the named operation ("openFile", ...).
-  void FailOp(const std::string& op, std::uint64_t n, bool persistent = false);
+  // The same, counting only calls of one operation (&Ops::openFile, ...).
+  void FailOp(Operation op, std::uint64_t n, bool persistent = false);
   // Calls `stop` when the Nth counted call is about to happen (before it
   // reaches the platform). `stop` is expected not to return (_exit, throw).
   void StopAt(std::uint64_t n, std::function<void()> stop);
 
   // Counted calls since installation or the last ResetCounts().
   std::uint64_t Calls() const { return calls_; }
-  std::uint64_t Calls(const std::string& op) const;
+  std::uint64_t Calls(Operation op) const;
   // Whether a fault was injected since the last ResetCounts().
   bool Injected() const { return injected_; }
   void ResetCounts();
 
-  // "op detail" for every counted call, in order (detail is the path or
-  // text argument where there is one).
-  const std::vector<std::string>& Log() const { return log_; }
+  // Every counted call, in order.
+  const std::vector<RecordedCall>& Log() const { return log_; }
   const std::vector<RecordedMessageBox>& MessageBoxes() const { return boxes_; }
   // When true (the default), message boxes are recorded and not shown.
   void SetSwallowMessageBoxes(bool swallow) { swallowBoxes_ = swallow; }
 
   // Used by the wrapper functions: counts a call and says whether it fails.
-  bool Enter(const char* op, const char* detail);
+  bool Enter(Operation op, const char* detail);
   void RecordBox(const char* text, const char* caption, std::uint32_t type,
                  bool desktopOwner);
   bool SwallowMessageBoxes() const { return swallowBoxes_; }
@@ -73,16 +111,16 @@ class FaultInjector {
   Ops base_;
   const Ops* previous_;
   std::uint64_t calls_ = 0;
-  std::map<std::string, std::uint64_t> perOp_;
+  std::vector<std::uint64_t> perOp_;  // counted calls by Operation::Index()
   std::uint64_t failAt_ = 0;
   bool failPersistent_ = false;
-  std::string failOp_;
+  std::optional<Operation> failOp_;  // FailOp: only its calls count
   std::uint64_t stopAt_ = 0;
   std::function<void()> stop_;
   bool failing_ = false;
   bool injected_ = false;
   bool swallowBoxes_ = true;
-  std::vector<std::string> log_;
+  std::vector<RecordedCall> log_;
   std::vector<RecordedMessageBox> boxes_;
 };
 

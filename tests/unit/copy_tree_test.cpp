@@ -13,6 +13,8 @@
 
 namespace {
 
+using platform::Ops;
+using platform::RecordedCall;
 using testing_fs::FakeFileSystem;
 using testing_fs::FakeNode;
 using Tree = std::map<std::string, FakeNode>;
@@ -56,9 +58,9 @@ TEST_F(CopyTreeTest, OnlySkippedEntriesCopyAndCreateNothing) {
   EXPECT_EQ(Copy(), 0u);
   // ... and nothing was created, opened or copied: not even a journal.
   EXPECT_EQ(Installation(), before);
-  EXPECT_EQ(injector.Calls("openFile"), 0u);
-  EXPECT_EQ(injector.Calls("copyFile"), 0u);
-  EXPECT_EQ(injector.Calls("createDirectory"), 0u);
+  EXPECT_EQ(injector.Calls(&Ops::openFile), 0u);
+  EXPECT_EQ(injector.Calls(&Ops::copyFile), 0u);
+  EXPECT_EQ(injector.Calls(&Ops::createDirectory), 0u);
 }
 
 TEST_F(CopyTreeTest, UpdateToolIsSkippedAtEveryDepthButCopiesUnderOtherNames) {
@@ -181,7 +183,7 @@ TEST_P(CopyEdgeTest, RefusedBeforeAnythingIsWritten) {
   injector.ResetCounts();
   EXPECT_EQ(CopyTree(c.patch, c.install, "*.*"), 0u) << c.what;
   EXPECT_EQ(fs.Snapshot(""), before) << c.what;
-  EXPECT_EQ(injector.Calls("copyFile"), 0u) << c.what;
+  EXPECT_EQ(injector.Calls(&Ops::copyFile), 0u) << c.what;
 }
 
 using transfer::CopyRefusal;
@@ -299,8 +301,9 @@ TEST_F(CopyTreeTest, PreviewNamesWhatTheCopyWouldDoAndChangesNothing) {
   EXPECT_EQ(preview.bytesToStage, 3u * 4096u);
   EXPECT_TRUE(preview.freeBytesKnown);
   EXPECT_EQ(fs.Snapshot(""), before);
-  EXPECT_EQ(injector.Calls("openFile") + injector.Calls("copyFile") +
-                injector.Calls("createDirectory") + injector.Calls("moveFile"),
+  EXPECT_EQ(injector.Calls(&Ops::openFile) + injector.Calls(&Ops::copyFile) +
+                injector.Calls(&Ops::createDirectory) +
+                injector.Calls(&Ops::moveFile),
             0u);
 }
 
@@ -314,7 +317,7 @@ TEST_F(CopyTreeTest, UndoThatCannotLookKeepsTheJournalUntilItCan) {
   // looked at nor deleted: the undo is not complete, so it does not claim
   // to be, and the journal stays.
   injector.ResetCounts();
-  injector.FailOp("copyFile", 2);
+  injector.FailOp(&Ops::copyFile, 2);
   fs.MakeUnreadable(staged);
   EXPECT_EQ(CopyTree("P", "I", "*.*"), 0u);
   EXPECT_TRUE(fs.Exists(staged));
@@ -365,7 +368,7 @@ TEST_F(CopyTreeTest, FailedStagingUndoesFoldersAndFiles) {
   // The disk fills up at the last file: nothing of the copy remains, not
   // the created folders and not the staged files.
   injector.ResetCounts();
-  injector.FailOp("copyFile", 3);
+  injector.FailOp(&Ops::copyFile, 3);
   EXPECT_EQ(CopyTree("P", "I", "*.*"), 0u);
   EXPECT_EQ(Installation(), before);
 }
@@ -518,7 +521,7 @@ Tree ExpectedNewInstallation(Tree old) {
 }
 
 // Runs the whole apply once without faults and returns its calls, in order.
-std::vector<std::string> CallsOfACleanApply(bool volumeFlush) {
+std::vector<RecordedCall> CallsOfACleanApply(bool volumeFlush) {
   platform::FaultInjector injector;
   FakeFileSystem fs(injector);
   fs.SetVolumeFlush(volumeFlush);
@@ -532,15 +535,15 @@ std::vector<std::string> CallsOfACleanApply(bool volumeFlush) {
 
 // The queue drain never fails; every other call, enumeration included, is
 // a fault point.
-bool NeverFails(const std::string& call) {
-  return call.rfind("dispatchOneMessage", 0) == 0;
+bool NeverFails(const RecordedCall& call) {
+  return call.operation == &Ops::dispatchOneMessage;
 }
 
 class CopySweepTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CopySweepTest, FailureAtAnyCallLeavesAllOldOrAllNew) {
   const bool volumeFlush = GetParam();
-  std::vector<std::string> calls = CallsOfACleanApply(volumeFlush);
+  std::vector<RecordedCall> calls = CallsOfACleanApply(volumeFlush);
   ASSERT_GT(calls.size(), 30u);
   for (std::size_t n = 1; n <= calls.size(); ++n) {
     if (NeverFails(calls[n - 1])) continue;
@@ -579,7 +582,7 @@ TEST_P(CopySweepTest, CrashAtAnyCallIsRecoveredToAllOldOrAllNew) {
   GTEST_SKIP() << "simulating the crash needs exceptions";
 #else
   const bool volumeFlush = GetParam();
-  std::vector<std::string> calls = CallsOfACleanApply(volumeFlush);
+  std::vector<RecordedCall> calls = CallsOfACleanApply(volumeFlush);
   int sawOld = 0;
   int sawNew = 0;
   for (std::size_t n = 1; n <= calls.size(); ++n) {

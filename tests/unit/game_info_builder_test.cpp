@@ -15,6 +15,8 @@
 
 namespace {
 
+using platform::Ops;
+
 namespace fs = std::filesystem;
 
 // The names of one list of szExclude, from `start` to the first empty name.
@@ -27,11 +29,12 @@ std::vector<std::string> ListAt(const SetInfo& set, std::size_t start) {
   return names;
 }
 
-std::size_t CountOf(const std::vector<std::string>& log,
-                    const std::string& prefix) {
+// How many calls of `operation` with exactly this argument the log holds.
+std::size_t CountOf(const std::vector<platform::RecordedCall>& log,
+                    platform::Operation operation, const std::string& detail) {
   std::size_t count = 0;
-  for (const std::string& line : log)
-    if (line.compare(0, prefix.size(), prefix) == 0) ++count;
+  for (const platform::RecordedCall& call : log)
+    if (call.operation == operation && call.detail == detail) ++count;
   return count;
 }
 
@@ -80,7 +83,7 @@ constexpr char kHeader[] = "[Description]\nGameExe=game.exe\nRelDir=bin\n";
 
 // Makes every registry open fail, so that a build touches no real key.
 void KeepRegistryAway(platform::FaultInjector& faults) {
-  faults.FailOp("registryOpenKey", 1, true);
+  faults.FailOp(&Ops::registryOpenKey, 1, true);
 }
 
 TEST_F(BuilderTest, NullOrEmptyPathsChangeNothing) {
@@ -118,8 +121,8 @@ TEST_F(BuilderTest, DefinitionWithoutGameExeWarnsAndStops) {
   EXPECT_EQ(faults.MessageBoxes()[0].caption, "Warning");
   EXPECT_EQ(faults.MessageBoxes()[0].type, platform::kMbIconError);
   EXPECT_FALSE(faults.MessageBoxes()[0].desktopOwner);
-  EXPECT_EQ(faults.Calls("startProcess"), 0u);
-  EXPECT_EQ(faults.Calls("registryOpenKey"), 0u);
+  EXPECT_EQ(faults.Calls(&Ops::startProcess), 0u);
+  EXPECT_EQ(faults.Calls(&Ops::registryOpenKey), 0u);
   EXPECT_EQ(info._gameInfo.pSets, nullptr);
   EXPECT_FALSE(fs::exists(InstallPath("game.inf")));
 
@@ -303,7 +306,7 @@ TEST_F(BuilderTest, PathWithAQuoteIsNeverStarted) {
   GameInfo info;
   // No process is started and the fields are 0.
   ASSERT_TRUE(Build(info));
-  EXPECT_EQ(faults.Calls("startProcess"), 0u);
+  EXPECT_EQ(faults.Calls(&Ops::startProcess), 0u);
   EXPECT_EQ(info._gameInfo.dwMajorVer, 0u);
 }
 
@@ -325,8 +328,8 @@ TEST_F(BuilderTest, GameThatNeverEndsIsEndedAndGivesZero) {
   EXPECT_EQ(info._gameInfo.dwMajorVer, 0u);
   EXPECT_EQ(info._gameInfo.dwMinorVer, 2u);
   EXPECT_EQ(info._gameInfo.dwBuildVer, 3u);
-  EXPECT_EQ(faults.Calls("terminateProcess"), 1u);
-  EXPECT_EQ(faults.Calls("closeProcess"), 3u);
+  EXPECT_EQ(faults.Calls(&Ops::terminateProcess), 1u);
+  EXPECT_EQ(faults.Calls(&Ops::closeProcess), 3u);
 }
 
 TEST_F(BuilderTest, MessagesAreDrainedWhileTheGameRuns) {
@@ -345,9 +348,9 @@ TEST_F(BuilderTest, MessagesAreDrainedWhileTheGameRuns) {
   GameInfo info;
   // The queue is drained once per reported message and the codes arrive.
   ASSERT_TRUE(Build(info));
-  EXPECT_EQ(faults.Calls("dispatchOneMessage"), 3u);
+  EXPECT_EQ(faults.Calls(&Ops::dispatchOneMessage), 3u);
   EXPECT_EQ(info._gameInfo.dwBuildVer, 3u);
-  EXPECT_EQ(faults.Calls("terminateProcess"), 0u);
+  EXPECT_EQ(faults.Calls(&Ops::terminateProcess), 0u);
 }
 
 TEST_F(BuilderTest, LanguageIndexFromTheFirstTwoBytes) {
@@ -391,15 +394,15 @@ TEST_F(BuilderTest, RegistryKeyOfTheVersionOnly) {
     WriteDefinition(std::string("[Description]\nGameExe=game.exe\nVersion=") +
                     c.version + "\n");
     platform::FaultInjector faults;
-    faults.Base().registryOpenKey = [](platform::RegistryRoot,
-                                       const char* subkey,
-                                       platform::RegistryAccess access,
-                                       platform::RegistryKey* key) {
-      EXPECT_EQ(access, platform::RegistryAccess::kModifyKeys);
-      *key = 42;
-      return std::strcmp(subkey, "SOFTWARE") == 0 ? platform::kRegistrySuccess
-                                                  : 2L;
-    };
+    faults.Base().registryOpenKey =
+        [](platform::RegistryRoot, const char* subkey,
+           platform::RegistryAccess access, platform::RegistryKey* key) {
+          EXPECT_EQ(access, platform::RegistryAccess::kModifyKeys);
+          *key = 42;
+          return std::strcmp(subkey, "SOFTWARE") == 0
+                     ? platform::kRegistrySuccess
+                     : platform::kErrorFileNotFound;
+        };
     faults.Base().registryDeleteKey = [](platform::RegistryKey parent,
                                          const char*) {
       EXPECT_EQ(parent, 42);
@@ -412,14 +415,12 @@ TEST_F(BuilderTest, RegistryKeyOfTheVersionOnly) {
     // Only a plain version text deletes its own key below SOFTWARE.
     ASSERT_TRUE(Build(info));
     if (c.deleted) {
-      EXPECT_EQ(CountOf(faults.Log(), "registryOpenKey SOFTWARE"), 1u);
-      EXPECT_EQ(
-          CountOf(faults.Log(), std::string("registryDeleteKey ") + c.deleted),
-          1u);
-      EXPECT_EQ(faults.Calls("registryCloseKey"), 1u);
+      EXPECT_EQ(CountOf(faults.Log(), &Ops::registryOpenKey, "SOFTWARE"), 1u);
+      EXPECT_EQ(CountOf(faults.Log(), &Ops::registryDeleteKey, c.deleted), 1u);
+      EXPECT_EQ(faults.Calls(&Ops::registryCloseKey), 1u);
     } else {
-      EXPECT_EQ(faults.Calls("registryOpenKey"), 0u);
-      EXPECT_EQ(faults.Calls("registryDeleteKey"), 0u);
+      EXPECT_EQ(faults.Calls(&Ops::registryOpenKey), 0u);
+      EXPECT_EQ(faults.Calls(&Ops::registryDeleteKey), 0u);
     }
   }
 }
@@ -431,8 +432,8 @@ TEST_F(BuilderTest, FailingRegistryDoesNotStopTheBuild) {
   GameInfo info;
   // With SOFTWARE not opened, nothing is deleted and the build saves.
   EXPECT_TRUE(Build(info));
-  EXPECT_EQ(faults.Calls("registryOpenKey"), 1u);
-  EXPECT_EQ(faults.Calls("registryDeleteKey"), 0u);
+  EXPECT_EQ(faults.Calls(&Ops::registryOpenKey), 1u);
+  EXPECT_EQ(faults.Calls(&Ops::registryDeleteKey), 0u);
   EXPECT_TRUE(fs::exists(InstallPath("game.inf")));
 }
 

@@ -15,6 +15,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using platform::Ops;
 
 template <std::size_t N>
 void SetText(char (&field)[N], const char* text) {
@@ -452,12 +453,12 @@ TEST_F(GameInfoTest, PathTooLongForTheBufferFailsTheLoad) {
   platform::FaultInjector faults;
   // The longest directory that fits is tried (and is missing).
   EXPECT_FALSE(info.Load(fits.c_str()));
-  EXPECT_EQ(1u, faults.Calls("openFile"));
+  EXPECT_EQ(1u, faults.Calls(&Ops::openFile));
   // One character more fails before any open, leaving the empty state.
   faults.ResetCounts();
   FillSample(info, 0, 0);
   EXPECT_FALSE(info.Load(tooLong.c_str()));
-  EXPECT_EQ(0u, faults.Calls("openFile"));
+  EXPECT_EQ(0u, faults.Calls(&Ops::openFile));
   EXPECT_FALSE(info.IsLoaded());
 }
 
@@ -480,7 +481,7 @@ TEST_F(GameInfoTest, EveryFailingLoadCallClosesTheFile) {
     bool loaded = info.Load(folder.Path().c_str());
     // A failing call before the close fails the load (a failing close
     // still releases the file and changes nothing read).
-    if (faults.Log()[n - 1] != "closeFile") {
+    if (faults.Log()[n - 1].operation != &Ops::closeFile) {
       EXPECT_FALSE(loaded);
     }
     // The file was closed: an exclusive open succeeds again.
@@ -521,17 +522,17 @@ TEST_F(GameInfoTest, SaveFailingAtAnyCallLeavesTheOldFileAndTheRecord) {
     GameInfo target;
     target = record;
     bool saved;
-    std::string failedOp;
+    std::vector<platform::RecordedCall> calls;
     {
       platform::FaultInjector faults;
       faults.FailAt(n);
       saved = target.Save(folder.Path().c_str());
-      failedOp = faults.Log()[n - 1];
-      failedOp = failedOp.substr(0, failedOp.find(' '));
+      calls = faults.Log();
     }
+    const platform::RecordedCall& failed = calls.at(n - 1);
     // The record holds exactly its plain values afterwards.
     EXPECT_EQ(before, RecordBytes(target));
-    if (failedOp == "flushDirectory") {
+    if (failed.operation == &Ops::flushDirectory) {
       // Only making the rename durable failed: the new file is in place.
       EXPECT_TRUE(saved);
       EXPECT_NE(oldFile, folder.Read("game.inf"));
@@ -539,8 +540,8 @@ TEST_F(GameInfoTest, SaveFailingAtAnyCallLeavesTheOldFileAndTheRecord) {
     } else {
       // Any other failing call fails the save and leaves the previous file
       // byte for byte, with no temporary file left behind.
-      EXPECT_FALSE(saved) << failedOp;
-      EXPECT_EQ(oldFile, folder.Read("game.inf")) << failedOp;
+      EXPECT_FALSE(saved) << failed;
+      EXPECT_EQ(oldFile, folder.Read("game.inf")) << failed;
       EXPECT_EQ(std::vector<std::string>{"game.inf"}, folder.Names());
       EXPECT_STREQ(record.GetInfDir().GetText(), target.GetInfDir().GetText());
     }
@@ -556,7 +557,7 @@ TEST_F(GameInfoTest, EachFailingWriteShowsItsWarning) {
   for (int write = 1; write <= 3; ++write) {
     SCOPED_TRACE(texts[write - 1]);
     platform::FaultInjector faults;
-    faults.FailOp("writeFile", static_cast<std::uint64_t>(write));
+    faults.FailOp(&Ops::writeFile, static_cast<std::uint64_t>(write));
     // The save fails with exactly one box: caption "Warning", MB_OK, no
     // owner; the later regions are not written.
     EXPECT_FALSE(record.Save(folder.Path().c_str()));
@@ -565,11 +566,11 @@ TEST_F(GameInfoTest, EachFailingWriteShowsItsWarning) {
     EXPECT_EQ("Warning", faults.MessageBoxes()[0].caption);
     EXPECT_EQ(platform::kMbOk, faults.MessageBoxes()[0].type);
     EXPECT_FALSE(faults.MessageBoxes()[0].desktopOwner);
-    EXPECT_EQ(static_cast<std::uint64_t>(write), faults.Calls("writeFile"));
+    EXPECT_EQ(static_cast<std::uint64_t>(write), faults.Calls(&Ops::writeFile));
   }
   // A save that cannot open its file shows nothing.
   platform::FaultInjector faults;
-  faults.FailOp("openFile", 1);
+  faults.FailOp(&Ops::openFile, 1);
   EXPECT_FALSE(record.Save(folder.Path().c_str()));
   EXPECT_TRUE(faults.MessageBoxes().empty());
 }
@@ -748,12 +749,12 @@ TEST(FileHandle, ClosesOnceAndHoldsNothingAfterwards) {
     // Close closes the file once and leaves the holder empty.
     EXPECT_TRUE(file.Close());
     EXPECT_FALSE(file.IsValid());
-    EXPECT_EQ(1u, faults.Calls("closeFile"));
+    EXPECT_EQ(1u, faults.Calls(&Ops::closeFile));
     file.Attach(platform::Current().openFile(folder.Path("f").c_str(),
                                              platform::OpenMode::kReadShared));
   }
   // The destructor closed the second handle.
-  EXPECT_EQ(2u, faults.Calls("closeFile"));
+  EXPECT_EQ(2u, faults.Calls(&Ops::closeFile));
 }
 
 }  // namespace

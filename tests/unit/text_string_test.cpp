@@ -301,13 +301,13 @@ TEST(PumpMessages, DrainsTheQueueAndReturnsWhenEmpty) {
     PumpMessages();
     EXPECT_EQ(0, g_pending);
     EXPECT_EQ(static_cast<std::uint64_t>(messages) + 1,
-              faults.Calls("dispatchOneMessage"));
+              faults.Calls(&platform::Ops::dispatchOneMessage));
   }
   // The real backend returns at once (no queue on POSIX, an empty one for
   // this thread on Windows).
   platform::FaultInjector faults;
   PumpMessages();
-  EXPECT_EQ(1u, faults.Calls("dispatchOneMessage"));
+  EXPECT_EQ(1u, faults.Calls(&platform::Ops::dispatchOneMessage));
 }
 
 }  // namespace

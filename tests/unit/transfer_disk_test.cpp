@@ -209,7 +209,7 @@ class TransferDiskSweepTest : public TransferDiskTest {
 TEST_F(TransferDiskSweepTest, FailureAtAnyCallLeavesAllOldOrAllNew) {
   Build();
   DiskTree old = Snapshot("install");
-  std::vector<std::string> calls;
+  std::vector<platform::RecordedCall> calls;
   DiskTree fresh;
   {
     platform::FaultInjector injector;
@@ -222,7 +222,7 @@ TEST_F(TransferDiskSweepTest, FailureAtAnyCallLeavesAllOldOrAllNew) {
   EXPECT_EQ(fresh["c.dat"], (DiskEntry{false, true, "new c"}));
   for (std::size_t n = 1; n <= calls.size(); ++n) {
     // The queue drain never fails; enumeration calls do.
-    if (calls[n - 1].rfind("dispatch", 0) == 0) continue;
+    if (calls[n - 1].operation == &platform::Ops::dispatchOneMessage) continue;
     Build();
     std::uint32_t count;
     {

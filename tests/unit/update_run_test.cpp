@@ -20,6 +20,15 @@
 
 namespace {
 
+using platform::Ops;
+using platform::RecordedCall;
+
+// Whether the call starts a listing of a folder, of either kind.
+bool StartsEnumeration(const RecordedCall& call) {
+  return call.operation == &Ops::findFirst ||
+         call.operation == &Ops::findFirstBasic;
+}
+
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kAcceptedGameSize = 2703360;  // a known game.exe
@@ -173,14 +182,14 @@ class UpdateRunTest : public ::testing::Test {
 
   // Whether the run enumerated any folder (a walk ran).
   bool WalkRan() const {
-    for (const std::string& line : faults_.Log())
-      if (line.rfind("findFirst", 0) == 0) return true;
+    for (const RecordedCall& call : faults_.Log())
+      if (StartsEnumeration(call)) return true;
     return false;
   }
   bool Opened(const std::string& fragment) const {
-    for (const std::string& line : faults_.Log())
-      if (line.rfind("openFile", 0) == 0 &&
-          line.find(fragment) != std::string::npos)
+    for (const RecordedCall& call : faults_.Log())
+      if (call.operation == &Ops::openFile &&
+          call.detail.find(fragment) != std::string::npos)
         return true;
     return false;
   }
@@ -318,9 +327,9 @@ TEST_F(UpdateRunTest, PatchFolderIsTheExecutablesFolder) {
   Run();
   // Both walks enumerate C:\Games\Patch\ (which does not exist here).
   int enumerations = 0;
-  for (const std::string& line : faults_.Log())
-    if (line.rfind("findFirst", 0) == 0) {
-      EXPECT_EQ(line.rfind("findFirst C:\\Games\\Patch\\", 0), 0u) << line;
+  for (const RecordedCall& call : faults_.Log())
+    if (StartsEnumeration(call)) {
+      EXPECT_EQ(call.detail.rfind("C:\\Games\\Patch\\", 0), 0u) << call;
       ++enumerations;
     }
   EXPECT_GE(enumerations, 2);

@@ -10,6 +10,8 @@
 
 namespace {
 
+using platform::Ops;
+using platform::RecordedCall;
 using testing_fs::FakeFileSystem;
 
 class ValidateTreeTest : public ::testing::Test {
@@ -20,7 +22,7 @@ class ValidateTreeTest : public ::testing::Test {
     injector.ResetCounts();
     return ValidateTree("P\\", "I", "*.*");
   }
-  std::uint64_t Openings() const { return injector.Calls("openFile"); }
+  std::uint64_t Openings() const { return injector.Calls(&Ops::openFile); }
 
   platform::FaultInjector injector;
   FakeFileSystem fs;
@@ -123,10 +125,10 @@ TEST_F(ValidateTreeTest, SkipsUpdateToolAndDotNamesAndDrainsAsSpecified) {
   EXPECT_EQ(Openings(), 0u);
   // The drain follows the three non-dot entries at the top (UPDATE.EXE,
   // Update.Exe, sub) and update.exe inside sub; dot names get none.
-  EXPECT_EQ(injector.Calls("dispatchOneMessage"), 4u);
+  EXPECT_EQ(injector.Calls(&Ops::dispatchOneMessage), 4u);
   // Skipped folders are not even enumerated.
-  for (const std::string& line : injector.Log())
-    EXPECT_EQ(line.find("Update.Exe\\"), std::string::npos) << line;
+  for (const RecordedCall& call : injector.Log())
+    EXPECT_EQ(call.detail.find("Update.Exe\\"), std::string::npos) << call;
 }
 
 TEST_F(ValidateTreeTest, FirstFailureEndsTheWholeWalk) {
@@ -135,8 +137,8 @@ TEST_F(ValidateTreeTest, FirstFailureEndsTheWholeWalk) {
   fs.AddFolder("I");
   // The failure in "a" ends the validation before "later" is enumerated.
   EXPECT_FALSE(Validate());
-  for (const std::string& line : injector.Log())
-    EXPECT_EQ(line.find("later"), std::string::npos) << line;
+  for (const RecordedCall& call : injector.Log())
+    EXPECT_EQ(call.detail.find("later"), std::string::npos) << call;
 }
 
 TEST_F(ValidateTreeTest, MarksLastUntilCleared) {
@@ -168,8 +170,9 @@ TEST_F(ValidateTreeTest, PathsFollowTheSeparatorRule) {
   // A target folder ending in '/' keeps it and gets no '\' added.
   EXPECT_TRUE(ValidateTree("P", "I/", "*.*"));
   bool opened = false;
-  for (const std::string& line : injector.Log())
-    if (line == "openFile I/sub\\game.exe") opened = true;
+  for (const RecordedCall& call : injector.Log())
+    if (call.operation == &Ops::openFile && call.detail == "I/sub\\game.exe")
+      opened = true;
   EXPECT_TRUE(opened);
 }
 
