@@ -161,11 +161,21 @@ Handle FsOpenFile(const char* path, OpenMode mode) {
   return handle;
 }
 
+// The data access an open mode grants, as CreateFileA's access word does.
+bool Reads(OpenMode mode) {
+  return mode == OpenMode::kReadExclusive || mode == OpenMode::kReadShared ||
+         mode == OpenMode::kWriteNew || mode == OpenMode::kReadWriteExisting;
+}
+bool Writes(OpenMode mode) {
+  return mode == OpenMode::kWriteCreate || mode == OpenMode::kWriteNew ||
+         mode == OpenMode::kReadWriteExisting;
+}
+
 bool FsReadFile(Handle file, void* buffer, std::uint32_t size,
                 std::uint32_t* done) {
   auto open = g_fs->opens.find(file);
   if (done) *done = 0;
-  if (open == g_fs->opens.end()) return false;
+  if (open == g_fs->opens.end() || !Reads(open->second.mode)) return false;
   const std::string& content = g_fs->nodes[open->second.path].content;
   std::size_t position = open->second.position;
   std::size_t count =
@@ -180,7 +190,7 @@ bool FsReadFile(Handle file, void* buffer, std::uint32_t size,
 
 bool FsWriteFile(Handle file, const void* data, std::uint32_t size) {
   auto open = g_fs->opens.find(file);
-  if (open == g_fs->opens.end()) return false;
+  if (open == g_fs->opens.end() || !Writes(open->second.mode)) return false;
   std::string& content = g_fs->nodes[open->second.path].content;
   std::size_t position = open->second.position;
   if (content.size() < position + size) content.resize(position + size);
@@ -207,6 +217,17 @@ bool FsFlushFile(Handle file) { return g_fs->opens.count(file) != 0; }
 
 bool FsCloseFile(Handle file) { return g_fs->opens.erase(file) != 0; }
 
+// An open for shared reading, its size and the close, in one.
+bool FsSharedFileSize(const char* path, std::uint64_t* size) {
+  Handle file = FsOpenFile(path, OpenMode::kReadShared);
+  if (file == kInvalidHandle) return false;
+  std::uint64_t found = 0;
+  FsFileSize(file, &found);
+  FsCloseFile(file);
+  if (size) *size = found;
+  return true;
+}
+
 Handle FsFindFirst(const char* searchPath, platform::FindData* entry) {
   std::string path = FakePath(searchPath);
   std::string folder = ParentOf(path);
@@ -228,6 +249,12 @@ platform::FindNextResult FsFindNext(Handle handle, platform::FindData* entry) {
 }
 
 bool FsFindClose(Handle handle) { return g_fs->searches.erase(handle) != 0; }
+
+// Every entry's attribute word is exact here, so the basic search is the
+// full one.
+Handle FsFindFirstBasic(const char* searchPath, platform::FindData* entry) {
+  return FsFindFirst(searchPath, entry);
+}
 
 std::uint32_t FsGetAttributes(const char* path) {
   FakeNode* node = Find(path);
@@ -425,6 +452,8 @@ FakeFileSystem::FakeFileSystem(platform::FaultInjector& injector) {
   ops.fileIdentity = FsFileIdentity;
   ops.freeSpace = FsFreeSpace;
   ops.dispatchOneMessage = FsDispatchOneMessage;
+  ops.findFirstBasic = FsFindFirstBasic;
+  ops.sharedFileSize = FsSharedFileSize;
 }
 
 FakeFileSystem::~FakeFileSystem() { g_fs = nullptr; }

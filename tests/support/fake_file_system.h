@@ -2,14 +2,19 @@
 //
 // It replaces the file and folder entries of a FaultInjector's Base() table,
 // so the core runs over it unchanged while the injector counts, fails or
-// stops calls. Paths use '\' (a '/' is taken as '\'); names compare exactly.
+// stops calls. The contract suite (tests/unit/*_contract_test.cpp) holds it
+// to the same cases as the real backends; where it differs from Win32 by
+// design, the case says so. Paths use '\' (a '/' is taken as '\'); names
+// compare exactly, and "." and ".." are names like others except to
+// fileIdentity and isRunningExecutable.
 // Enumeration delivers "." and ".." and then the entries in the order they
 // were created, not sorted, so tests can tell "the order the enumeration
 // delivers" from name order. Opens follow Win32 sharing: of the opens that
 // access data only two kReadShared ones of one file may coexist; a query
-// open (access 0) is never refused for sharing. Read-only files refuse to be
-// written, replaced or deleted, as on Windows. A file whose attributes hold
-// kAttrDevice is a special file (it never opens or copies); a folder whose
+// open (access 0) is never refused for sharing. A handle reads and writes as
+// its mode's access allows (a query open does neither). Read-only files refuse
+// to be written, replaced or deleted, as on Windows. A file whose attributes
+// hold kAttrDevice is a special file (it never opens or copies); a folder whose
 // attributes hold kAttrReparsePoint stands for a junction (its entries are
 // its own: the fake does not resolve links).
 #pragma once

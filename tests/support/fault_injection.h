@@ -76,6 +76,7 @@ class FaultInjector {
   // The table that calls are forwarded to. Tests may replace single entries
   // (for example findTopLevelWindow) with fakes of their own.
   Ops& Base() { return base_; }
+  const Ops& Base() const { return base_; }
 
   // Makes the Nth counted call (1-based, counting from now) fail; with
   // `persistent` every later counted call fails too. 0 disables.

@@ -1,26 +1,29 @@
-// The file operations of the platform seam, against the real backend of the
-// build (POSIX natively, Win32 under Wine): the same cases on both.
+// The file operations of the platform seam: the same cases against the real
+// backend of the build (POSIX natively, Win32 under Wine) and against the
+// in-memory file system that the transfer tests run over.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
-#include "support/scratch_folder.h"
+#include "support/contract_folder.h"
 
 namespace {
 
+using contract::Backend;
 using platform::Handle;
 using platform::kInvalidHandle;
 using platform::OpenMode;
-using Bytes = std::vector<std::uint8_t>;
 
-class FilesContract : public ::testing::Test {
+class FilesContract : public ::testing::TestWithParam<Backend> {
  protected:
-  const platform::Ops& os = platform::NativeOps();
-  ScratchFolder folder;
+  std::unique_ptr<contract::ContractFolder> folder =
+      contract::MakeContractFolder(GetParam());
+  const platform::Ops& os = folder->Ops();
 
-  std::string PathOf(const char* name) { return folder.Path(name); }
+  std::string PathOf(const char* name) { return folder->Path(name); }
   Handle Open(const char* name, OpenMode mode) {
     return os.openFile(PathOf(name).c_str(), mode);
   }
@@ -33,7 +36,7 @@ class FilesContract : public ::testing::Test {
   }
 };
 
-TEST_F(FilesContract, WriteCreateThenReadBack) {
+TEST_P(FilesContract, WriteCreateThenReadBack) {
   Handle file = Open("a.bin", OpenMode::kWriteCreate);
   ASSERT_NE(kInvalidHandle, file);
   // Written bytes are flushed and closed without error.
@@ -66,8 +69,8 @@ TEST_F(FilesContract, WriteCreateThenReadBack) {
   EXPECT_TRUE(os.closeFile(file));
 }
 
-TEST_F(FilesContract, WriteCreateEmptiesAnExistingFile) {
-  folder.Write("a.bin", Bytes(100, 7));
+TEST_P(FilesContract, WriteCreateEmptiesAnExistingFile) {
+  folder->Write("a.bin", std::string(100, 7));
   Handle file = Open("a.bin", OpenMode::kWriteCreate);
   ASSERT_NE(kInvalidHandle, file);
   std::uint64_t size = 1;
@@ -81,19 +84,19 @@ TEST_F(FilesContract, WriteCreateEmptiesAnExistingFile) {
   os.closeFile(file);
 }
 
-TEST_F(FilesContract, ExistingOnlyModesFailOnMissingFiles) {
+TEST_P(FilesContract, ExistingOnlyModesFailOnMissingFiles) {
   // Every mode that needs an existing file fails without creating one.
   for (OpenMode mode :
        {OpenMode::kReadExclusive, OpenMode::kReadShared,
         OpenMode::kQueryExclusive, OpenMode::kReadWriteExisting}) {
     EXPECT_FALSE(CanOpen("missing", mode)) << static_cast<int>(mode);
   }
-  EXPECT_FALSE(folder.Exists("missing"));
+  EXPECT_FALSE(folder->Exists("missing"));
   // Opening a missing folder's file for writing fails as well.
   EXPECT_FALSE(CanOpen("nofolder/x", OpenMode::kWriteCreate));
 }
 
-TEST_F(FilesContract, WriteNewOnlyCreates) {
+TEST_P(FilesContract, WriteNewOnlyCreates) {
   Handle file = Open("new.bin", OpenMode::kWriteNew);
   ASSERT_NE(kInvalidHandle, file);
   // The new file can be written and read back through the same handle.
@@ -106,25 +109,25 @@ TEST_F(FilesContract, WriteNewOnlyCreates) {
   os.closeFile(file);
   // A second kWriteNew finds the file and fails, leaving it alone.
   EXPECT_FALSE(CanOpen("new.bin", OpenMode::kWriteNew));
-  EXPECT_EQ(Bytes({'a', 'b', 'c'}), folder.Read("new.bin"));
+  EXPECT_EQ("abc", folder->Read("new.bin"));
 }
 
-TEST_F(FilesContract, ReadWriteExistingKeepsTheContent) {
-  folder.Write("rw.bin", {'1', '2', '3', '4'});
+TEST_P(FilesContract, ReadWriteExistingKeepsTheContent) {
+  folder->Write("rw.bin", "1234");
   Handle file = Open("rw.bin", OpenMode::kReadWriteExisting);
   ASSERT_NE(kInvalidHandle, file);
   // Writing at the start overwrites in place without emptying the file.
   EXPECT_TRUE(os.writeFile(file, "ab", 2));
   os.closeFile(file);
-  EXPECT_EQ(Bytes({'a', 'b', '3', '4'}), folder.Read("rw.bin"));
+  EXPECT_EQ("ab34", folder->Read("rw.bin"));
 }
 
-TEST_F(FilesContract, NoSharingBlocksEveryOtherOpener) {
-  folder.Write("held.bin", Bytes(10, 1));
+TEST_P(FilesContract, NoSharingBlocksEveryOtherOpener) {
+  folder->Write("held.bin", std::string(10, 1));
   for (OpenMode holder : {OpenMode::kReadExclusive, OpenMode::kWriteCreate,
                           OpenMode::kReadWriteExisting}) {
     SCOPED_TRACE(static_cast<int>(holder));
-    folder.Write("held.bin", Bytes(10, 1));
+    folder->Write("held.bin", std::string(10, 1));
     Handle held = Open("held.bin", holder);
     ASSERT_NE(kInvalidHandle, held);
     // While it is held without sharing, no data open succeeds.
@@ -141,11 +144,11 @@ TEST_F(FilesContract, NoSharingBlocksEveryOtherOpener) {
   ASSERT_NE(kInvalidHandle, held);
   EXPECT_FALSE(CanOpen("held.bin", OpenMode::kWriteCreate));
   os.closeFile(held);
-  EXPECT_EQ(Bytes(10, 1), folder.Read("held.bin"));
+  EXPECT_EQ(std::string(10, 1), folder->Read("held.bin"));
 }
 
-TEST_F(FilesContract, SharedReadersAdmitReadersOnly) {
-  folder.Write("shared.bin", Bytes(3, 2));
+TEST_P(FilesContract, SharedReadersAdmitReadersOnly) {
+  folder->Write("shared.bin", std::string(3, 2));
   Handle first = Open("shared.bin", OpenMode::kReadShared);
   ASSERT_NE(kInvalidHandle, first);
   // Another shared reader gets in; exclusive readers and writers do not.
@@ -155,8 +158,8 @@ TEST_F(FilesContract, SharedReadersAdmitReadersOnly) {
   os.closeFile(first);
 }
 
-TEST_F(FilesContract, QueryOpenGivesTheSizeAndIgnoresSharing) {
-  folder.Write("q.bin", Bytes(1234, 0));
+TEST_P(FilesContract, QueryOpenGivesTheSizeAndIgnoresSharing) {
+  folder->Write("q.bin", std::string(1234, 0));
   Handle file = Open("q.bin", OpenMode::kQueryExclusive);
   ASSERT_NE(kInvalidHandle, file);
   std::uint64_t size = 0;
@@ -174,19 +177,19 @@ TEST_F(FilesContract, QueryOpenGivesTheSizeAndIgnoresSharing) {
   os.closeFile(held);
 }
 
-TEST_F(FilesContract, FoldersAreNotOpenedAsFiles) {
+TEST_P(FilesContract, FoldersAreNotOpenedAsFiles) {
   // A folder cannot be opened as a file in any data mode.
   for (OpenMode mode : {OpenMode::kReadExclusive, OpenMode::kReadShared,
                         OpenMode::kWriteCreate}) {
-    Handle file = os.openFile(folder.Path().c_str(), mode);
+    Handle file = os.openFile(folder->Root().c_str(), mode);
     EXPECT_EQ(kInvalidHandle, file) << static_cast<int>(mode);
     if (file != kInvalidHandle) os.closeFile(file);
   }
 }
 
-TEST_F(FilesContract, SharedFileSizeOpensLikeASharedReader) {
-  folder.Write("data.bin", Bytes(1234, 7));
-  folder.Write("empty.bin", Bytes());
+TEST_P(FilesContract, SharedFileSizeOpensLikeASharedReader) {
+  folder->Write("data.bin", std::string(1234, 7));
+  folder->Write("empty.bin", "");
   std::uint64_t size = 99;
   // A file that opens gives its size, an empty one 0.
   EXPECT_TRUE(os.sharedFileSize(PathOf("data.bin").c_str(), &size));
@@ -196,7 +199,7 @@ TEST_F(FilesContract, SharedFileSizeOpensLikeASharedReader) {
   // A missing file and a folder do not open; the size stays untouched.
   size = 99;
   EXPECT_FALSE(os.sharedFileSize(PathOf("missing.bin").c_str(), &size));
-  EXPECT_FALSE(os.sharedFileSize(folder.Path().c_str(), &size));
+  EXPECT_FALSE(os.sharedFileSize(folder->Root().c_str(), &size));
   EXPECT_EQ(99u, size);
   // The file was closed again: an open without sharing gets in.
   Handle held = Open("data.bin", OpenMode::kReadExclusive);
@@ -213,45 +216,50 @@ TEST_F(FilesContract, SharedFileSizeOpensLikeASharedReader) {
   os.closeFile(held);
 }
 
-TEST_F(FilesContract, MoveReplacesOnlyWhenAsked) {
-  folder.Write("from", {'n', 'e', 'w'});
-  folder.Write("to", {'o', 'l', 'd'});
+TEST_P(FilesContract, MoveReplacesOnlyWhenAsked) {
+  folder->Write("from", "new");
+  folder->Write("to", "old");
   // Without replacing, an existing target makes the move fail.
   EXPECT_FALSE(
       os.moveFile(PathOf("from").c_str(), PathOf("to").c_str(), false));
-  EXPECT_EQ(Bytes({'o', 'l', 'd'}), folder.Read("to"));
-  EXPECT_TRUE(folder.Exists("from"));
+  EXPECT_EQ("old", folder->Read("to"));
+  EXPECT_TRUE(folder->Exists("from"));
   // With replacing, the target takes the source's content.
   EXPECT_TRUE(os.moveFile(PathOf("from").c_str(), PathOf("to").c_str(), true));
-  EXPECT_EQ(Bytes({'n', 'e', 'w'}), folder.Read("to"));
-  EXPECT_FALSE(folder.Exists("from"));
+  EXPECT_EQ("new", folder->Read("to"));
+  EXPECT_FALSE(folder->Exists("from"));
   // A move to a free name renames.
   EXPECT_TRUE(os.moveFile(PathOf("to").c_str(), PathOf("free").c_str(), false));
-  EXPECT_TRUE(folder.Exists("free"));
+  EXPECT_TRUE(folder->Exists("free"));
   // A missing source fails.
   EXPECT_FALSE(os.moveFile(PathOf("gone").c_str(), PathOf("x").c_str(), true));
 }
 
-TEST_F(FilesContract, MoveDoesNotReplaceAFileHeldWithoutSharing) {
-  folder.Write("from", {'n'});
-  folder.Write("to", {'o'});
+TEST_P(FilesContract, MoveDoesNotReplaceAFileHeldWithoutSharing) {
+  folder->Write("from", "n");
+  folder->Write("to", "o");
   Handle held = Open("to", OpenMode::kReadExclusive);
   ASSERT_NE(kInvalidHandle, held);
   // The held target stays as it is.
   EXPECT_FALSE(os.moveFile(PathOf("from").c_str(), PathOf("to").c_str(), true));
   os.closeFile(held);
-  EXPECT_EQ(Bytes({'o'}), folder.Read("to"));
+  EXPECT_EQ("o", folder->Read("to"));
   EXPECT_TRUE(os.moveFile(PathOf("from").c_str(), PathOf("to").c_str(), true));
 }
 
-TEST_F(FilesContract, DeleteAndFlushFolder) {
-  folder.Write("d", {1});
+TEST_P(FilesContract, DeleteAndFlushFolder) {
+  folder->Write("d", "1");
   // A file is deleted once; a second delete finds nothing.
   EXPECT_TRUE(os.deleteFile(PathOf("d").c_str()));
-  EXPECT_FALSE(folder.Exists("d"));
+  EXPECT_FALSE(folder->Exists("d"));
   EXPECT_FALSE(os.deleteFile(PathOf("d").c_str()));
   // Flushing the entries of an existing folder succeeds.
-  EXPECT_TRUE(os.flushDirectory(folder.Path().c_str()));
+  EXPECT_TRUE(os.flushDirectory(folder->Root().c_str()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, FilesContract,
+                         ::testing::Values(contract::NativeBackend(),
+                                           Backend::kFake),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -1,63 +1,41 @@
-// Contract of the enumeration, attribute, folder and copy calls of the real
-// backend of this build (POSIX natively, Win32 under Wine), in a temporary
-// folder. The same cases run against both; where the platforms differ by
-// design (attribute words beyond read-only, volume flush, recognising the
-// running program) the expectation says so.
+// Contract of the enumeration, attribute, folder and copy calls: the same
+// cases against the real backend of this build (POSIX natively, Win32 under
+// Wine) and against the in-memory file system that the transfer tests run
+// over. Where the backends differ by design (attribute words beyond
+// read-only, volume flush, links) the expectation says so, and so it does
+// where the fake differs from Win32 on purpose.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "platform/platform.h"
+#include "support/contract_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// POSIX backends join with '/', Win32 with '\'; only what the platforms
-// promise differently depends on it.
-constexpr bool kPosix = fs::path::preferred_separator == '/';
+using contract::Backend;
 
-class TreeContractTest : public ::testing::Test {
+class TreeContractTest : public ::testing::TestWithParam<Backend> {
  protected:
-  void SetUp() override {
-    root =
-        fs::temp_directory_path() /
-        ("tree_contract_" +
-         std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(root, ignored))
-      fs::permissions(entry.path(), fs::perms::owner_write,
-                      fs::perm_options::add, ignored);
-    fs::remove_all(root, ignored);
-  }
-
-  // The path the core would form: folder, '\', name.
+  // The path the core would form: folder, '\\', name.
   std::string Path(const std::string& relative) const {
-    return root.string() + "\\" + relative;
+    return folder->Path(relative);
   }
   void Write(const std::string& relative, const std::string& content) {
-    fs::path path = root / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    folder->Write(relative, content);
   }
   std::string Read(const std::string& relative) const {
-    std::ifstream in(root / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return folder->Read(relative);
   }
   void MakeReadOnly(const std::string& relative) {
-    fs::permissions(root / relative,
-                    fs::perms::owner_write | fs::perms::group_write |
-                        fs::perms::others_write,
-                    fs::perm_options::remove);
+    folder->MakeReadOnly(relative);
   }
+  bool Is(Backend backend) const { return GetParam() == backend; }
 
   // Every name one enumeration delivers, in order.
   // With `basic` the enumeration is started by findFirstBasic.
@@ -83,15 +61,16 @@ class TreeContractTest : public ::testing::Test {
     return names;
   }
 
-  const platform::Ops& os = platform::NativeOps();
-  fs::path root;
+  std::unique_ptr<contract::ContractFolder> folder =
+      contract::MakeContractFolder(GetParam());
+  const platform::Ops& os = folder->Ops();
 };
 
-TEST_F(TreeContractTest, StarDotStarDeliversDotsFirstThenEveryEntry) {
+TEST_P(TreeContractTest, StarDotStarDeliversDotsFirstThenEveryEntry) {
   Write("plain", "no dot in the name");
   Write("game.exe", "x");
   Write(".hidden", "x");
-  fs::create_directory(root / "Data");
+  folder->AddFolder("Data");
   std::set<std::string> folders;
   std::vector<std::string> names = Enumerate(Path("*.*"), &folders);
   // "." and ".." come first, then all four entries, names without a dot too.
@@ -104,7 +83,7 @@ TEST_F(TreeContractTest, StarDotStarDeliversDotsFirstThenEveryEntry) {
   EXPECT_EQ(folders, (std::set<std::string>{".", "..", "Data"}));
 }
 
-TEST_F(TreeContractTest, OtherPatternsFollowWindowsWildcards) {
+TEST_P(TreeContractTest, OtherPatternsFollowWindowsWildcards) {
   for (const char* name : {"a.TXT", "b.txt", "c.dat", "ab.dat", "x.txt.bak"})
     Write(name, "x");
   struct Case {
@@ -128,11 +107,11 @@ TEST_F(TreeContractTest, OtherPatternsFollowWindowsWildcards) {
             platform::kInvalidHandle);
 }
 
-TEST_F(TreeContractTest, AttributesTellFoldersAndReadOnlyAlone) {
+TEST_P(TreeContractTest, AttributesTellFoldersAndReadOnlyAlone) {
   Write("writable.dat", "x");
   Write("locked.dat", "x");
   MakeReadOnly("locked.dat");
-  fs::create_directory(root / "folder");
+  folder->AddFolder("folder");
   // A missing path has no attributes.
   EXPECT_EQ(os.getAttributes(Path("missing").c_str()),
             platform::kInvalidAttributes);
@@ -143,10 +122,11 @@ TEST_F(TreeContractTest, AttributesTellFoldersAndReadOnlyAlone) {
   std::uint32_t writable = os.getAttributes(Path("writable.dat").c_str());
   EXPECT_EQ(writable & (platform::kAttrDirectory | platform::kAttrReadOnly),
             0u);
-  // A file without write permission is read-only; on POSIX read-only alone.
+  // A file without write permission is read-only; on POSIX (and in the
+  // fake) read-only alone, where Win32 may add other bits.
   std::uint32_t locked = os.getAttributes(Path("locked.dat").c_str());
   EXPECT_TRUE(locked & platform::kAttrReadOnly);
-  if (kPosix) {
+  if (!Is(Backend::kWin32)) {
     EXPECT_EQ(locked, platform::kAttrReadOnly);
   }
   // Setting the normal attributes makes it writable again ...
@@ -161,7 +141,7 @@ TEST_F(TreeContractTest, AttributesTellFoldersAndReadOnlyAlone) {
               platform::kAttrReadOnly);
 }
 
-TEST_F(TreeContractTest, EnumeratedAttributesEqualThoseOfThePath) {
+TEST_P(TreeContractTest, EnumeratedAttributesEqualThoseOfThePath) {
   Write("writable.dat", "x");
   Write("locked.dat", "x");
   MakeReadOnly("locked.dat");
@@ -172,25 +152,33 @@ TEST_F(TreeContractTest, EnumeratedAttributesEqualThoseOfThePath) {
   std::set<std::string> seen;
   do {
     // Each entry's word is the one getAttributes gives for its path:
-    // read-only for locked.dat, the folder bit for ".", ".." and sub.
-    EXPECT_EQ(entry.attributes, os.getAttributes(Path(entry.name).c_str()))
-        << entry.name;
-    seen.insert(entry.name);
+    // read-only for locked.dat, the folder bit for ".", ".." and sub. The
+    // fake differs on purpose: a path's "." and ".." are names to it (it
+    // resolves them for identities only), so it cannot be asked for the
+    // dots by path; their word is the folder bit alone.
+    std::string name = entry.name;
+    bool dots = name == "." || name == "..";
+    EXPECT_EQ(entry.attributes, Is(Backend::kFake) && dots
+                                    ? platform::kAttrDirectory
+                                    : os.getAttributes(Path(name).c_str()))
+        << name;
+    seen.insert(name);
   } while (os.findNext(search, &entry) == platform::FindNextResult::kEntry);
   EXPECT_TRUE(os.findClose(search));
   EXPECT_EQ(seen, (std::set<std::string>{".", "..", "writable.dat",
                                          "locked.dat", "sub"}));
 }
 
-TEST_F(TreeContractTest, BasicSearchTellsFoldersFromOtherEntries) {
+TEST_P(TreeContractTest, BasicSearchTellsFoldersFromOtherEntries) {
   Write("plain", "x");
   Write("locked.dat", "x");
   MakeReadOnly("locked.dat");
   Write(".hidden", "x");
   Write("Data/inner.txt", "x");
-  if (kPosix) {
+  if (Is(Backend::kPosix)) {
     // Links are followed as by findFirst: to a folder it is a folder, a
-    // dangling one is not.
+    // dangling one is not. (The fake has no links.)
+    fs::path root = folder->Root();
     fs::create_directory_symlink(root / "Data", root / "linked");
     fs::create_symlink(root / "missing", root / "dangling");
   }
@@ -206,7 +194,7 @@ TEST_F(TreeContractTest, BasicSearchTellsFoldersFromOtherEntries) {
   }());
   // Only the folders carry the folder bit.
   std::set<std::string> expected{".", "..", "Data"};
-  if (kPosix) expected.insert("linked");
+  if (Is(Backend::kPosix)) expected.insert("linked");
   EXPECT_EQ(folders, expected);
   // Patterns select as with findFirst; nothing matching starts nothing.
   std::vector<std::string> inner =
@@ -219,10 +207,10 @@ TEST_F(TreeContractTest, BasicSearchTellsFoldersFromOtherEntries) {
             platform::kInvalidHandle);
 }
 
-TEST_F(TreeContractTest, FoldersAreCreatedOnceAndRemovedOnlyWhenEmpty) {
+TEST_P(TreeContractTest, FoldersAreCreatedOnceAndRemovedOnlyWhenEmpty) {
   // A new folder is created; a second creation fails.
   EXPECT_TRUE(os.createDirectory(Path("new").c_str()));
-  EXPECT_TRUE(fs::is_directory(root / "new"));
+  EXPECT_TRUE(folder->IsFolder("new"));
   EXPECT_FALSE(os.createDirectory(Path("new").c_str()));
   // A folder cannot be created over a file or inside a missing folder.
   Write("file", "x");
@@ -231,12 +219,12 @@ TEST_F(TreeContractTest, FoldersAreCreatedOnceAndRemovedOnlyWhenEmpty) {
   // A folder with content stays; an empty one goes.
   Write("new/inside.dat", "x");
   EXPECT_FALSE(os.removeDirectory(Path("new").c_str()));
-  fs::remove(root / "new" / "inside.dat");
+  folder->Remove("new/inside.dat");
   EXPECT_TRUE(os.removeDirectory(Path("new").c_str()));
-  EXPECT_FALSE(fs::exists(root / "new"));
+  EXPECT_FALSE(folder->Exists("new"));
 }
 
-TEST_F(TreeContractTest, CopyReplacesContentAndRefusesWhatWin32Refuses) {
+TEST_P(TreeContractTest, CopyReplacesContentAndRefusesWhatWin32Refuses) {
   std::string big(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < big.size(); ++i)
     big[i] = static_cast<char>(i * 131 % 251);
@@ -257,11 +245,11 @@ TEST_F(TreeContractTest, CopyReplacesContentAndRefusesWhatWin32Refuses) {
   EXPECT_EQ(Read("target.bin").size(), big.size());
   // A read-only target is not replaced. Windows documents this refusal
   // (ERROR_ACCESS_DENIED) but Wine replaces the file, so only the POSIX
-  // stand-in, which follows Windows, is held to it here. The transfer core
-  // does not rely on it either way.
+  // stand-in and the fake, which follow Windows, are held to it here. The
+  // transfer core does not rely on it either way.
   Write("locked.bin", "locked");
   MakeReadOnly("locked.bin");
-  if (kPosix) {
+  if (!Is(Backend::kWin32)) {
     EXPECT_FALSE(os.copyFile(Path("short.bin").c_str(),
                              Path("locked.bin").c_str(), false));
     EXPECT_EQ(Read("locked.bin"), "locked");
@@ -269,10 +257,10 @@ TEST_F(TreeContractTest, CopyReplacesContentAndRefusesWhatWin32Refuses) {
   // A missing source copies nothing and creates nothing.
   EXPECT_FALSE(os.copyFile(Path("missing.bin").c_str(),
                            Path("never.bin").c_str(), false));
-  EXPECT_FALSE(fs::exists(root / "never.bin"));
+  EXPECT_FALSE(folder->Exists("never.bin"));
 }
 
-TEST_F(TreeContractTest, CopyCarriesReadOnlyAlong) {
+TEST_P(TreeContractTest, CopyCarriesReadOnlyAlong) {
   Write("locked.src", "data");
   MakeReadOnly("locked.src");
   // The copy of a read-only file is read-only too, as CopyFileA makes it.
@@ -282,29 +270,29 @@ TEST_F(TreeContractTest, CopyCarriesReadOnlyAlong) {
               platform::kAttrReadOnly);
 }
 
-TEST_F(TreeContractTest, RunningProgramByIdentityAndVolumeFlush) {
+TEST_P(TreeContractTest, RunningProgramByIdentityAndVolumeFlush) {
   Write("some.exe", "x");
   // An ordinary file is never the running program.
   EXPECT_FALSE(os.isRunningExecutable(Path("some.exe").c_str()));
   // The program itself is recognised by identity, whatever its name ...
-  char self[1024];
-  std::uint32_t length = os.moduleFileName(self, sizeof(self));
-  ASSERT_GT(length, 0u);
-  ASSERT_LT(length, sizeof(self));
-  EXPECT_TRUE(os.isRunningExecutable(self));
+  // (The fake knows the program by its path, with "." and ".." resolved.)
+  std::string self = folder->Program();
+  ASSERT_FALSE(self.empty());
+  EXPECT_TRUE(os.isRunningExecutable(self.c_str()));
   // ... so a copy of it under any name, a browser's download name
   // included, is not the program.
-  fs::copy_file(fs::path(self), root / "update (1).exe");
+  folder->CopyProgram("update (1).exe");
   EXPECT_FALSE(os.isRunningExecutable(Path("update (1).exe").c_str()));
-  // One flush covers the whole volume on POSIX; Win32 flushes file by file.
-  EXPECT_EQ(os.flushVolume(root.string().c_str()), kPosix);
+  // One flush covers the whole volume on POSIX; Win32 flushes file by file,
+  // and so does the fake unless a test asks it for the POSIX answer.
+  EXPECT_EQ(os.flushVolume(folder->Root().c_str()), Is(Backend::kPosix));
 }
 
-TEST_F(TreeContractTest, LookupTellsAbsentFromPresent) {
+TEST_P(TreeContractTest, LookupTellsAbsentFromPresent) {
   Write("file.dat", "x");
   Write("locked.dat", "x");
   MakeReadOnly("locked.dat");
-  fs::create_directories(root / "folder");
+  folder->AddFolder("folder");
   struct Case {
     const char* path;
     platform::EntryState state;
@@ -328,11 +316,11 @@ TEST_F(TreeContractTest, LookupTellsAbsentFromPresent) {
   }
 }
 
-TEST_F(TreeContractTest, IdentityFollowsTheEntryNotTheName) {
+TEST_P(TreeContractTest, IdentityFollowsTheEntryNotTheName) {
   Write("a.dat", "a");
   Write("b.dat", "a");
-  fs::create_directories(root / "sub");
-  platform::FileIdentity a, aAgain, b, folder, folderAgain;
+  folder->AddFolder("sub");
+  platform::FileIdentity a, aAgain, b, top, topAgain;
   // One file reached by two paths has one identity; an equal file has
   // another; ".." is resolved.
   ASSERT_TRUE(os.fileIdentity(Path("a.dat").c_str(), &a));
@@ -340,17 +328,17 @@ TEST_F(TreeContractTest, IdentityFollowsTheEntryNotTheName) {
   ASSERT_TRUE(os.fileIdentity(Path("b.dat").c_str(), &b));
   EXPECT_TRUE(a == aAgain);
   EXPECT_FALSE(a == b);
-  ASSERT_TRUE(os.fileIdentity(root.string().c_str(), &folder));
-  ASSERT_TRUE(os.fileIdentity(Path("sub\\..").c_str(), &folderAgain));
-  EXPECT_TRUE(folder == folderAgain);
+  ASSERT_TRUE(os.fileIdentity(folder->Root().c_str(), &top));
+  ASSERT_TRUE(os.fileIdentity(Path("sub\\..").c_str(), &topAgain));
+  EXPECT_TRUE(top == topAgain);
   EXPECT_FALSE(os.fileIdentity(Path("missing").c_str(), &b));
   // The volume has room, and says how much.
   std::uint64_t free = 0;
-  EXPECT_TRUE(os.freeSpace(root.string().c_str(), &free));
+  EXPECT_TRUE(os.freeSpace(folder->Root().c_str(), &free));
   EXPECT_GT(free, 0u);
 }
 
-TEST_F(TreeContractTest, ExclusiveCreationNeverReplaces) {
+TEST_P(TreeContractTest, ExclusiveCreationNeverReplaces) {
   Write("source.dat", "new");
   Write("taken.dat", "old");
   // A copy and a rename that must not replace leave an existing entry as
@@ -368,13 +356,13 @@ TEST_F(TreeContractTest, ExclusiveCreationNeverReplaces) {
       os.moveFile(Path("copy.dat").c_str(), Path("moved.dat").c_str(), false));
   EXPECT_EQ(Read("moved.dat"), "new");
   // A folder is a taken name too.
-  fs::create_directories(root / "folder");
+  folder->AddFolder("folder");
   EXPECT_FALSE(os.createDirectory(Path("folder").c_str()));
   EXPECT_FALSE(
       os.copyFile(Path("source.dat").c_str(), Path("folder").c_str(), true));
 }
 
-TEST_F(TreeContractTest, LargeCopyIsExactAndReleasingTheCacheKeepsContent) {
+TEST_P(TreeContractTest, LargeCopyIsExactAndReleasingTheCacheKeepsContent) {
   // Several copy chunks and a tail, every byte told apart by its position.
   std::string content(2 * (8u << 20) + 12345, '\0');
   for (std::size_t i = 0; i < content.size(); ++i)
@@ -387,8 +375,15 @@ TEST_F(TreeContractTest, LargeCopyIsExactAndReleasingTheCacheKeepsContent) {
   // Letting the cache of a freshly written file go loses none of it.
   EXPECT_TRUE(os.releaseCache(Path("big.dat").c_str()));
   EXPECT_TRUE(Read("big.dat") == content);
-  // POSIX answers false for a missing file; Win32 has nothing to do.
-  EXPECT_EQ(os.releaseCache(Path("missing.dat").c_str()), !kPosix);
+  // POSIX answers false for a missing file; Win32 has nothing to do. The
+  // fake answers as POSIX does: it has a cache to let go of only for a file
+  // that exists.
+  EXPECT_EQ(os.releaseCache(Path("missing.dat").c_str()), Is(Backend::kWin32));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TreeContractTest,
+                         ::testing::Values(contract::NativeBackend(),
+                                           Backend::kFake),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
