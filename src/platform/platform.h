@@ -2,10 +2,10 @@
 //
 // Every call that reaches the OS goes through the table of function pointers
 // returned by platform::Current(). The build links exactly one backend
-// (win32/ or posix/) which provides platform::NativeOps(); tests may install
-// a wrapping table (see tests/support/fault_injection.h) that counts calls
-// and makes any one of them fail. No OS header is included here or in the
-// core.
+// (win32/ or posix/), whose functions (backend.h) platform::NativeOps()
+// holds; tests may install a wrapping table (see
+// tests/support/fault_injection.h) that counts calls and makes any one of
+// them fail. No OS header is included here or in the core.
 //
 // Conventions:
 //  - Texts are 8-bit ANSI (Windows-1252 on the system's code page).

@@ -11,12 +11,20 @@ TEST(AsciiFoldTest, OnlyTheCapitalsAToZMove) {
     unsigned char c;
     unsigned char folded;
   } cases[] = {
-      {'A', 'a'},   {'Z', 'z'},   {'M', 'm'}, {'@', '@'},  // just below 'A'
-      {'[', '['},                                          // just above 'Z'
-      {'a', 'a'},   {'z', 'z'},   {'`', '`'}, {'{', '{'},
-      {'0', '0'},   {0xC4, 0xC4},  // Windows-1252 A with diaeresis: not ASCII
-      {0xE4, 0xE4},                // its small letter
-      {0xDE, 0xDE}, {0x00, 0x00},
+      {'A', 'a'},    // the first capital
+      {'Z', 'z'},    // the last
+      {'M', 'm'},    // one between
+      {'@', '@'},    // just below 'A'
+      {'[', '['},    // just above 'Z'
+      {'a', 'a'},    // small letters stay
+      {'z', 'z'},    // the last small letter
+      {'`', '`'},    // just below 'a'
+      {'{', '{'},    // just above 'z'
+      {'0', '0'},    // a digit
+      {0xC4, 0xC4},  // Windows-1252 A with diaeresis: not ASCII
+      {0xE4, 0xE4},  // its small letter
+      {0xDE, 0xDE},  // the last Latin-1 capital
+      {0x00, 0x00},  // the terminator
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.c));
