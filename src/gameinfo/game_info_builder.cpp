@@ -105,24 +105,17 @@ std::vector<std::string> ListNames(const SetInfo& set, std::size_t start) {
   return names;
 }
 
-// ASCII case folding, used only to sort names into buckets; whether two
-// names match is always decided by the platform's compareTextNoCase.
-std::string FoldKey(const std::string& name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
-
-bool IsAscii(const char* name) {
-  for (; *name; ++name)
-    if (static_cast<unsigned char>(*name) >= 0x80) return false;
-  return true;
-}
-
 // The exclusion names of the sets being counted, each with the sets that
-// exclude it as a directory and as a file. Finding the sets that leave an
-// entry out costs one bucket lookup, however many sets there are.
+// leave it out as a directory and as a file. Whether an entry matches a name
+// is decided by the platform's compareTextNoCase alone (lstrcmpiA on Win32),
+// for every distinct name: lstrcmpiA calls names of different lengths and
+// different ASCII spellings equal ("stra\xDF" "e" and "strasse", a soft
+// hyphen in "bi\xADn" and "bin"), so neither length nor a case fold of our
+// own can prove that a comparison would fail. The only comparisons left out
+// are those whose answer cannot change a count: a second copy of a name
+// already compared (same bytes, same answer), and a name that no set leaves
+// out for this kind of entry. So each set gets the answer of comparing
+// every one of its names, whatever the other sets hold.
 class ExclusionIndex {
  public:
   ExclusionIndex(const SetInfo* sets, const std::vector<std::uint32_t>& which,
@@ -131,9 +124,9 @@ class ExclusionIndex {
     for (std::uint32_t index : which) {
       const SetInfo& set = sets[index];
       for (const std::string& name : ListNames(set, 0))
-        Add(name).directorySets.push_back(index);
+        Add(directoryNames_, name, index);
       for (const std::string& name : ListNames(set, set.wFileExclude))
-        Add(name).fileSets.push_back(index);
+        Add(fileNames_, name, index);
     }
   }
 
@@ -143,32 +136,16 @@ class ExclusionIndex {
       const char* name, bool directory,
       const std::vector<std::uint32_t>& active,
       std::vector<std::uint32_t>* storage) {
-    // An ASCII name can only match a name of its own length; most entries
-    // are let through here without folding and hashing them.
-    if (wideNames_.empty()) {
-      std::size_t length = std::strlen(name);
-      if (length >= kLengths || !lengths_[length]) return active;
-    }
+    const std::vector<Name>& names =
+        directory ? directoryNames_.names : fileNames_.names;
+    if (names.empty()) return active;
+    const platform::Ops& os = platform::Current();
     ++generation_;
     bool any = false;
-    auto check = [&](const Name& candidate) {
-      const std::vector<std::uint32_t>& excluding =
-          directory ? candidate.directorySets : candidate.fileSets;
-      if (excluding.empty() || platform::Current().compareTextNoCase(
-                                   candidate.text.c_str(), name) != 0) {
-        return;
-      }
-      for (std::uint32_t index : excluding) mark_[index] = generation_;
+    for (const Name& candidate : names) {
+      if (os.compareTextNoCase(candidate.text.c_str(), name) != 0) continue;
+      for (std::uint32_t index : candidate.sets) mark_[index] = generation_;
       any = true;
-    };
-    if (IsAscii(name)) {
-      auto found = buckets_.find(FoldKey(name));
-      if (found != buckets_.end())
-        for (std::size_t i : found->second) check(names_[i]);
-      for (std::size_t i : wideNames_) check(names_[i]);
-    } else {
-      // A name outside ASCII may match any name under the platform's rules.
-      for (const Name& candidate : names_) check(candidate);
     }
     if (!any) return active;
     storage->clear();
@@ -180,31 +157,29 @@ class ExclusionIndex {
  private:
   struct Name {
     std::string text;
-    std::vector<std::uint32_t> directorySets;
-    std::vector<std::uint32_t> fileSets;
+    std::vector<std::uint32_t> sets;  // the sets that list it
   };
 
-  Name& Add(const std::string& text) {
-    std::string key = FoldKey(text);
-    std::vector<std::size_t>& bucket = buckets_[key];
-    for (std::size_t i : bucket)
-      if (names_[i].text == text) return names_[i];
-    bucket.push_back(names_.size());
-    if (!IsAscii(text.c_str()))
-      wideNames_.push_back(names_.size());
-    else if (text.size() < kLengths)
-      lengths_[text.size()] = true;
-    names_.push_back(Name{text, {}, {}});
-    return names_.back();
+  struct NameList {
+    std::vector<Name> names;
+    std::unordered_map<std::string, std::size_t> where;  // exact bytes
+  };
+
+  // Adds `text` for set `index`; a name listed before (byte for byte) gets
+  // the set added instead of a second entry.
+  static void Add(NameList& list, const std::string& text,
+                  std::uint32_t index) {
+    auto found = list.where.emplace(text, list.names.size());
+    if (found.second) {
+      list.names.push_back(Name{text, {index}});
+      return;
+    }
+    std::vector<std::uint32_t>& sets = list.names[found.first->second].sets;
+    if (sets.back() != index) sets.push_back(index);
   }
 
-  // Entry names are shorter than FindData's 260 bytes.
-  static constexpr std::size_t kLengths = sizeof(platform::FindData::name);
-
-  std::vector<Name> names_;
-  bool lengths_[kLengths] = {};  // lengths of the ASCII names
-  std::unordered_map<std::string, std::vector<std::size_t>> buckets_;
-  std::vector<std::size_t> wideNames_;
+  NameList directoryNames_;
+  NameList fileNames_;
   std::vector<std::uint32_t> mark_;
   std::uint32_t generation_ = 0;
 };

@@ -11,6 +11,7 @@
 
 #include "gameinfo/game_info.h"
 #include "platform/fault_injection.h"
+#include "platform/platform.h"
 #include "unit/scratch_folder.h"
 
 namespace {
@@ -613,6 +614,132 @@ TEST_F(BuilderTest, OneWalkCountsLikeOneWalkPerSet) {
   EXPECT_EQ(oneWalk[5].first, 16u);
   EXPECT_NE(oneWalk[0], oneWalk[1]);
   EXPECT_NE(oneWalk[3], oneWalk[6]);
+}
+
+// lstrcmpiA's answers for the names below, as the test stand-in for a
+// platform whose comparison calls names of different lengths equal: a soft
+// hyphen (0xAD) counts for nothing, sharp s (0xDF) equals "ss", ASCII case
+// is ignored.
+int LinguisticCompareNoCase(const char* a, const char* b) {
+  auto key = [](const char* text) {
+    std::string out;
+    for (; *text; ++text) {
+      unsigned char c = static_cast<unsigned char>(*text);
+      if (c == 0xAD) continue;
+      if (c == 0xDF) {
+        out += "ss";
+      } else {
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      }
+    }
+    return out;
+  };
+  std::string x = key(a);
+  std::string y = key(b);
+  return x == y ? 0 : (x < y ? -1 : 1);
+}
+
+// Writes a file through the platform's own (ANSI) calls, so that a name
+// outside ASCII reaches the disk as the scan will see it.
+void WriteAnsiFile(const std::string& path, const std::string& content) {
+  const platform::Ops& os = platform::NativeOps();
+  platform::Handle file =
+      os.openFile(path.c_str(), platform::OpenMode::kWriteCreate);
+  ASSERT_NE(file, platform::kInvalidHandle) << path;
+  EXPECT_TRUE(os.writeFile(file, content.data(),
+                           static_cast<std::uint32_t>(content.size())));
+  os.closeFile(file);
+}
+
+// The installation for the comparisons: a folder "stra\xDF" "e" holding one
+// byte, a file "bi\xADn" of two bytes and keep.txt of four.
+class LinguisticNamesTest : public BuilderTest {
+ protected:
+  void SetUp() override {
+    BuilderTest::SetUp();
+    const platform::Ops& os = platform::NativeOps();
+    std::string bin = InstallPath("bin");
+    ASSERT_TRUE(os.createDirectory(bin.c_str()));
+    ASSERT_TRUE(os.createDirectory((bin + "/stra\xDF"
+                                          "e")
+                                       .c_str()));
+    WriteAnsiFile(bin +
+                      "/stra\xDF"
+                      "e/a.dat",
+                  "1");
+    WriteAnsiFile(bin +
+                      "/bi\xAD"
+                      "n",
+                  "22");
+    WriteAnsiFile(bin + "/keep.txt", "4444");
+  }
+
+  // Builds with two sets and checks the first one's counts, then counts the
+  // first set alone over the same folder.
+  void ExpectFirstSet(const char* exclusion, const char* otherExclusion,
+                      std::uint32_t files, std::uint32_t bytes) {
+    SCOPED_TRACE(std::string("Exlude=") + exclusion + ", other set " +
+                 otherExclusion);
+    WriteDefinition(std::string(kHeader) + "Sets=2\n[Set01]\nExlude=" +
+                    exclusion + "\n[Set02]\nExlude=" + otherExclusion + "\n");
+    GameInfo info;
+    ASSERT_TRUE(Build(info));
+    EXPECT_EQ(info._gameInfo.pSets[0].dwFiles, files);
+    EXPECT_EQ(info._gameInfo.pSets[0].dwBytes, bytes);
+    info._gameInfo.pSets[0].dwFiles = 0;
+    info._gameInfo.pSets[0].dwBytes = 0;
+    info.CountSetFiles(InstallPath("bin").c_str(), 0);
+    EXPECT_EQ(info._gameInfo.pSets[0].dwFiles, files);
+    EXPECT_EQ(info._gameInfo.pSets[0].dwBytes, bytes);
+  }
+
+  // Every exclusion against every kind of other set: ASCII only, none, and
+  // names outside ASCII. A set's counts never depend on the other set.
+  void RunTable() {
+    struct Case {
+      const char* exclusion;
+      std::uint32_t files;
+      std::uint32_t bytes;
+    };
+    const Case cases[] = {
+        // "strasse" leaves out the folder "stra\xDF" "e" (one byte).
+        {"strasse", 2, 2 + 4},
+        // "@@bin" leaves out the file "bi\xAD" "n" (two bytes).
+        {"@@bin", 2, 1 + 4},
+        // The other way round: the exclusion holds the unusual spelling.
+        {"STRA\xDF"
+         "E@@BI\xAD"
+         "N",
+         1, 4},
+        // A name of the same length that is not equal leaves all in.
+        {"strassf@@bim", 3, 1 + 2 + 4},
+    };
+    const char* others[] = {"", "x@@keep", "caf\xE9@@\xE9t\xE9"};
+    for (const Case& c : cases)
+      for (const char* other : others)
+        ExpectFirstSet(c.exclusion, other, c.files, c.bytes);
+  }
+};
+
+TEST_F(LinguisticNamesTest, ShortcutGivesTheAnswerOfComparingEveryName) {
+  platform::FaultInjector faults;
+  faults.Base().compareTextNoCase = LinguisticCompareNoCase;
+  RunTable();
+}
+
+// The same table with the platform's own comparison (lstrcmpiA under Wine
+// and on Windows), where it calls these names equal.
+TEST_F(LinguisticNamesTest, ShortcutAgreesWithThePlatformsComparison) {
+  const platform::Ops& os = platform::NativeOps();
+  if (os.compareTextNoCase("stra\xDF"
+                           "e",
+                           "strasse") != 0 ||
+      os.compareTextNoCase("bi\xAD"
+                           "n",
+                           "bin") != 0) {
+    GTEST_SKIP() << "this platform's comparison tells the names apart";
+  }
+  RunTable();
 }
 
 }  // namespace
