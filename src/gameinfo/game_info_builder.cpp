@@ -312,7 +312,7 @@ void ScanFolder(const TextString& folder, SetInfo* sets,
       sets[set].dwFiles += 1;
       sets[set].dwBytes += static_cast<std::uint32_t>(size);
     }
-  } while (os.findNext(search, &entry));
+  } while (os.findNext(search, &entry) == platform::FindNextResult::kEntry);
   os.findClose(search);
   for (std::uint32_t set : active) {
     sets[set].dwFiles += files;

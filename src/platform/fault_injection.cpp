@@ -50,8 +50,8 @@ Handle FindFirst(const char* searchPath, FindData* entry) {
   if (Fails("findFirst", searchPath)) return kInvalidHandle;
   return B().findFirst(searchPath, entry);
 }
-bool FindNext(Handle search, FindData* entry) {
-  if (Fails("findNext")) return false;
+FindNextResult FindNext(Handle search, FindData* entry) {
+  if (Fails("findNext")) return FindNextResult::kFailed;
   return B().findNext(search, entry);
 }
 bool FindClose(Handle search) {
@@ -101,6 +101,18 @@ bool FlushVolume(const char* path) {
 bool ReleaseCache(const char* path) {
   if (Fails("releaseCache", path)) return false;
   return B().releaseCache(path);
+}
+EntryState LookupEntry(const char* path, std::uint32_t* attributes) {
+  if (Fails("lookupEntry", path)) return EntryState::kUnknown;
+  return B().lookupEntry(path, attributes);
+}
+bool IdentityOf(const char* path, FileIdentity* identity) {
+  if (Fails("fileIdentity", path)) return false;
+  return B().fileIdentity(path, identity);
+}
+bool FreeSpace(const char* path, std::uint64_t* bytes) {
+  if (Fails("freeSpace", path)) return false;
+  return B().freeSpace(path, bytes);
 }
 int CompareText(const char* a, const char* b) { return B().compareText(a, b); }
 int CompareTextNoCase(const char* a, const char* b) {
@@ -214,6 +226,9 @@ const Ops kWrapper = {
     IsRunningExecutable,
     FlushVolume,
     ReleaseCache,
+    LookupEntry,
+    IdentityOf,
+    FreeSpace,
     CompareText,
     CompareTextNoCase,
     IsLeadByte,

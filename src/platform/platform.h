@@ -31,9 +31,13 @@ enum class OpenMode {
   kReadShared,         // read, others may read, existing file only (builder)
   kQueryExclusive,     // no data access, no sharing, existing only (size check)
   kWriteCreate,        // write, no sharing, create or truncate (game.inf save)
-  kWriteNew,           // read+write, no sharing, fail if the file exists
+  kWriteNew,           // read+write, no sharing, fail if any entry exists
   kReadWriteExisting,  // read+write, no sharing, existing file only
 };
+// Every mode opens regular files only and never waits on a special file (a
+// pipe or device answers as not opened). kWriteNew and kReadWriteExisting
+// do not follow a link at the last component of the path: the entries they
+// are used for (the journal, files the copy placed) are the program's own.
 
 // Win32 file attribute bits, used as-is on every platform.
 constexpr std::uint32_t kAttrReadOnly = 0x01;
@@ -41,13 +45,43 @@ constexpr std::uint32_t kAttrHidden = 0x02;
 constexpr std::uint32_t kAttrSystem = 0x04;
 constexpr std::uint32_t kAttrDirectory = 0x10;
 constexpr std::uint32_t kAttrArchive = 0x20;
+// A pipe, socket or device node (POSIX); reserved and never seen for disk
+// entries on Win32.
+constexpr std::uint32_t kAttrDevice = 0x40;
 constexpr std::uint32_t kAttrNormal = 0x80;
+// A symbolic link or junction. Reported by lookupEntry for the link itself,
+// together with kAttrDirectory when it leads to a folder.
+constexpr std::uint32_t kAttrReparsePoint = 0x400;
 constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
 // One enumerated directory entry (the part of WIN32_FIND_DATAA that is used).
 struct FindData {
   char name[260];            // bare entry name, NUL-terminated
   std::uint32_t attributes;  // kAttrDirectory set for folders
+  // Size in bytes of a file (0 for folders). Set by findFirst and findNext
+  // of a findFirst search; a findFirstBasic search may leave it 0.
+  std::uint64_t size;
+};
+
+// What findNext delivered. The end of a folder and a failed listing are
+// different answers, so that a walk never takes half a folder for all of it.
+enum class FindNextResult { kEntry, kNoMoreEntries, kFailed };
+
+// What lookupEntry found at a path.
+enum class EntryState {
+  kPresent,  // an entry exists; its attribute word was delivered
+  kAbsent,   // no entry of that name, or a folder on the way is missing
+  kUnknown,  // the question could not be answered (access denied, I/O error)
+};
+
+// Which file or folder a path leads to: equal identities mean the same
+// entry, whatever the paths say (links, junctions, case, "..").
+struct FileIdentity {
+  std::uint64_t volume;  // device (POSIX) or volume serial number (Win32)
+  std::uint64_t index;   // inode (POSIX) or file index (Win32)
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
 };
 
 // Message box types (MB_* values).
@@ -91,24 +125,31 @@ struct Ops {
   // pattern; "*.*" selects every entry). kInvalidHandle when nothing can be
   // enumerated. "." and ".." are delivered like on Win32.
   Handle (*findFirst)(const char* searchPath, FindData* entry);
-  bool (*findNext)(Handle search, FindData* entry);
+  // The next entry, the end of the listing (ERROR_NO_MORE_FILES), or a
+  // failure to read it (any other error).
+  FindNextResult (*findNext)(Handle search, FindData* entry);
   bool (*findClose)(Handle search);
+  // The attribute word of what `path` names (a link's target on POSIX),
+  // kInvalidAttributes when it does not exist or cannot be asked.
   std::uint32_t (*getAttributes)(const char* path);
   bool (*setAttributes)(const char* path, std::uint32_t attributes);
+  // Creates a new folder; fails when any entry of that name exists.
   bool (*createDirectory)(const char* path);
   bool (*removeDirectory)(const char* path);
-  // Copies content (and what the platform carries along) to `to`.
+  // Copies the content of the regular file `from` (and what the platform
+  // carries along) to `to`. With `failIfExists` the target is created
+  // exclusively: any entry at `to`, a link included, makes the copy fail.
   bool (*copyFile)(const char* from, const char* to, bool failIfExists);
-  // Renames within one volume; with `replaceExisting` an existing `to` is
-  // replaced atomically where the platform allows it.
+  // Renames a file within one volume. Without `replaceExisting` the rename
+  // fails when any entry exists at `to` (checked atomically where the
+  // platform can); with it, an existing file is replaced atomically.
   bool (*moveFile)(const char* from, const char* to, bool replaceExisting);
   bool (*deleteFile)(const char* path);
   // Makes the entries of a folder (creations, renames) durable. Win32 has no
   // such call for folders and returns true.
   bool (*flushDirectory)(const char* path);
-  // True when `path` names the running executable itself (POSIX: same
-  // device and inode as /proc/self/exe). Win32 always answers false: there
-  // the walks recognise the tool by its name.
+  // True when `path` names the running executable itself, by identity
+  // (same volume and file index), so a renamed copy of the program is known.
   bool (*isRunningExecutable)(const char* path);
   // Makes every written file and folder entry of the volume that holds
   // `path` durable in one step (POSIX: syncfs). False when the platform has
@@ -120,6 +161,16 @@ struct Ops {
   // the next writes. Only a hint: false when it was not taken, which callers
   // may ignore. Win32 has no such call and returns true.
   bool (*releaseCache)(const char* path);
+  // Whether an entry exists at `path`, without following a link at its last
+  // component, and its attribute word when it does. Unlike getAttributes it
+  // tells "there is nothing" from "could not look".
+  EntryState (*lookupEntry)(const char* path, std::uint32_t* attributes);
+  // The identity of the file or folder `path` leads to; false when it cannot
+  // be had.
+  bool (*fileIdentity)(const char* path, FileIdentity* identity);
+  // Bytes this program may still write on the volume that holds `path`
+  // (GetDiskFreeSpaceExA, statvfs); false when the platform cannot tell.
+  bool (*freeSpace)(const char* path, std::uint64_t* bytes);
 
   // ---- text ---------------------------------------------------------------
   int (*compareText)(const char* a, const char* b);        // lstrcmpA

@@ -16,16 +16,23 @@
 //      the journal fail at the commit point, the next start's recovery
 //      settles it). A patch of empty folders only creates them and gives 0.
 //
-// Walk rules shared by both walks: entries in the order the enumeration
-// delivers them; names beginning with '.' are skipped without a queue
-// drain; "update.exe" in any case, and the running program itself (by
-// identity, where the platform can tell), are skipped at every depth with a
-// drain; paths are formed as folder + '\' (unless the folder already ends in
-// '\' or '/') + name; folders are walked depth first where they are met;
-// PumpMessages runs after every entry whose name does not begin with '.'.
+// Walk rules shared by both walks (walk.h): entries in the order the
+// enumeration delivers them; names beginning with '.' are skipped without a
+// queue drain; "update.exe" in any case, and the running program itself (by
+// identity), are skipped at every depth with a drain; paths are formed as
+// folder + '\' (unless the folder already ends in '\' or '/') + name;
+// folders are walked depth first where they are met; PumpMessages runs after
+// every entry whose name does not begin with '.'.
+//
+// Where the pieces live: walk.h (the loop), validate_tree.cpp (the first
+// walk), plan.cpp (the copy's walk and PreviewCopy), journal.cpp (the
+// journal's format), apply.cpp (CopyTree: stage, commit, roll back, clean
+// up) and recovery.cpp (RecoverInterruptedUpdate).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // One row of the built-in expected-file table: a name and one accepted size.
 struct ExpectedFile {
@@ -52,12 +59,16 @@ bool ValidateTree(const char* sourceDir, const char* targetDir,
 
 // Copies every file of the patch tree below `sourceDir` over the same
 // relative path below `targetDir`, creating missing folders, and returns the
-// number of files replaced. All or nothing: every file is first staged
-// beside its target under a name beginning with '.', then the targets are
-// swapped in with backups kept until the whole set is in place. On any
-// failure everything is undone and the result is 0. Each step is recorded
-// in a journal in `targetDir` before it happens, so that
+// number of files replaced. All or nothing: every file is first staged in
+// the copy's own work folder in `targetDir`, then the targets are swapped
+// in with backups kept until the whole set is in place. On any failure
+// everything is undone and the result is 0. The plan is recorded in a
+// journal in `targetDir` before anything changes, so that
 // RecoverInterruptedUpdate can undo an apply that was cut short.
+//
+// The copy refuses (0, nothing changed) a patch it cannot apply whole: see
+// CopyRefusal. Also when the installation's volume has less free space than
+// the files to stage.
 std::uint32_t CopyTree(const char* sourceDir, const char* targetDir,
                        const char* pattern);
 
@@ -77,3 +88,48 @@ RecoveryResult RecoverInterruptedUpdate(const char* targetDir);
 
 // File name of the journal in the installation folder.
 extern const char kJournalName[];
+// Name of the copy's work folder in the installation folder, which holds
+// the staged files and the backups while a copy is applied.
+extern const char kWorkFolderName[];
+
+namespace transfer {
+
+// Why a copy would be refused as a whole.
+enum class CopyRefusal {
+  kNone,             // it would go ahead (or there is nothing to copy)
+  kPatchUnreadable,  // a folder of the patch could not be listed whole
+  kOverlap,          // the patch folder is the installation or holds it
+  kSpecialFile,      // a pipe, socket or device in the patch
+  kConflict,         // a patch file over an installation folder, or a patch
+                     // folder holding files over an installation file
+  kLink,             // an installation folder on the way is a link/junction
+  kBadName,          // a path that cannot be formed or recorded
+  kNoSpace,          // less free space on the installation's volume than
+                     // the bytes to stage
+  kBusy,             // another run's journal is present in the installation
+  kInstallationUnreadable,  // whether a target exists could not be told
+};
+
+struct PreviewFile {
+  std::string path;    // relative to the installation, '\'-separated
+  std::uint64_t size;  // bytes of the patch file
+  bool replaces;       // true: replaces an installation file; false: adds
+};
+
+struct CopyPreview {
+  CopyRefusal refusal = CopyRefusal::kNone;
+  std::string problemPath;           // the entry a refusal is about
+                                     // (relative), may be empty
+  std::vector<std::string> folders;  // folders it would create (relative)
+  std::vector<PreviewFile> files;    // files it would place, in walk order
+  std::uint64_t bytesToStage = 0;
+  std::uint64_t freeBytes = 0;
+  bool freeBytesKnown = false;
+};
+
+// What CopyTree(sourceDir, targetDir, pattern) would do, found by the same
+// walk and changing nothing.
+void PreviewCopy(const char* sourceDir, const char* targetDir,
+                 const char* pattern, CopyPreview* preview);
+
+}  // namespace transfer

@@ -1,7 +1,6 @@
 // Installation validation: the first walk over the patch tree.
-#include "common/pump_messages.h"
 #include "transfer/transfer.h"
-#include "transfer/walk_rules.h"
+#include "transfer/walk.h"
 
 // Rows 1 and 3 are equal on purpose: the table is searched row by row, and
 // the number of openings of an unaccepted file follows from it.
@@ -54,35 +53,24 @@ bool ExamineFile(const platform::Ops& os, const char* name,
 
 }  // namespace
 
+// A folder that cannot be listed, or whose listing fails part of the way,
+// ends its level as if its entries were exhausted: the validation passes
+// what it did not see, and the copy, which reads the listing's failures as
+// failures, refuses such a patch anyway.
 bool ValidateTree(const char* sourceDir, const char* targetDir,
                   const char* pattern) {
   if (!sourceDir || !targetDir || !pattern) return true;
   const platform::Ops& os = platform::Current();
-  TextString searchPath;
-  if (!transfer::FormPath(searchPath, sourceDir, pattern)) return true;
-  platform::FindData entry;
-  platform::Handle search = os.findFirst(searchPath.GetText(), &entry);
-  if (search == platform::kInvalidHandle) return true;
-  bool result = true;
-  TextString sourcePath;
-  TextString targetPath;
-  do {
-    // Dot names (".", "..", staged files, backups, the journal) are passed
-    // over without even a queue drain.
-    if (entry.name[0] == '.') continue;
-    if (!transfer::FormPath(sourcePath, sourceDir, entry.name) ||
-        !transfer::FormPath(targetPath, targetDir, entry.name)) {
-      result = false;  // a path that cannot be formed cannot be checked
-    } else if (!transfer::IsSkippedEntry(os, entry, sourcePath)) {
-      if (entry.attributes & platform::kAttrDirectory)
-        result =
-            ValidateTree(sourcePath.GetText(), targetPath.GetText(), pattern);
-      else
-        result = ExamineFile(os, entry.name, targetPath.GetText());
-    }
-    PumpMessages();
-    if (!result) break;
-  } while (os.findNext(search, &entry));
-  os.findClose(search);
-  return result;
+  transfer::WalkEnd end = transfer::WalkFolder(
+      os, sourceDir, targetDir, pattern,
+      [&](const platform::FindData& entry, const TextString& sourcePath,
+          const TextString& targetPath) {
+        if (entry.attributes & platform::kAttrDirectory)
+          return ValidateTree(sourcePath.GetText(), targetPath.GetText(),
+                              pattern);
+        return ExamineFile(os, entry.name, targetPath.GetText());
+      });
+  // A path that cannot be formed cannot be checked.
+  return end != transfer::WalkEnd::kStopped &&
+         end != transfer::WalkEnd::kPathFailed;
 }

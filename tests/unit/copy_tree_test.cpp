@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/fault_injection.h"
+#include "transfer/journal.h"
 #include "transfer/transfer.h"
 #include "unit/fake_file_system.h"
 
@@ -151,6 +152,190 @@ INSTANTIATE_TEST_SUITE_P(
                                   platform::kAttrNormal},
                       RefusedCase{"file over a folder", false, true, 0}));
 
+// ---- edges the copy refuses whole ------------------------------------------
+
+struct EdgeCase {
+  const char* what;
+  void (*build)(FakeFileSystem& fs);
+  const char* patch;
+  const char* install;
+  transfer::CopyRefusal refusal;
+};
+
+class CopyEdgeTest : public CopyTreeTest,
+                     public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(CopyEdgeTest, RefusedBeforeAnythingIsWritten) {
+  const EdgeCase& c = GetParam();
+  fs.AddFile("I\\a.dat", "old a");
+  fs.AddFile("P\\a.dat", "new a");
+  fs.AddFile("P\\sub\\b.dat", "new b");
+  c.build(fs);
+  Tree before = fs.Snapshot("");
+  // The dry run names the reason ...
+  transfer::CopyPreview preview;
+  transfer::PreviewCopy(c.patch, c.install, "*.*", &preview);
+  EXPECT_EQ(preview.refusal, c.refusal) << c.what;
+  // ... and the copy copies nothing, leaving no journal or work folder, and
+  // it never started staging.
+  injector.ResetCounts();
+  EXPECT_EQ(CopyTree(c.patch, c.install, "*.*"), 0u) << c.what;
+  EXPECT_EQ(fs.Snapshot(""), before) << c.what;
+  EXPECT_EQ(injector.Calls("copyFile"), 0u) << c.what;
+}
+
+using transfer::CopyRefusal;
+INSTANTIATE_TEST_SUITE_P(
+    Edges, CopyEdgeTest,
+    ::testing::Values(
+        EdgeCase{"a patch folder whose listing fails half-way",
+                 [](FakeFileSystem& fs) {
+                   fs.AddFile("P\\sub\\c.dat", "new c");
+                   fs.BreakListing("P\\sub", 3);  // ".", "..", b.dat
+                 },
+                 "P", "I", CopyRefusal::kPatchUnreadable},
+        EdgeCase{"a patch root whose listing fails after the dots",
+                 [](FakeFileSystem& fs) { fs.BreakListing("P", 2); }, "P", "I",
+                 CopyRefusal::kPatchUnreadable},
+        EdgeCase{"a pipe in the patch",
+                 [](FakeFileSystem& fs) {
+                   fs.AddFile("P\\sub\\pipe", "", platform::kAttrDevice);
+                 },
+                 "P", "I", CopyRefusal::kSpecialFile},
+        EdgeCase{"the patch folder is the installation", [](FakeFileSystem&) {},
+                 "I", "I\\", CopyRefusal::kOverlap},
+        EdgeCase{"the installation inside the patch folder",
+                 [](FakeFileSystem& fs) { fs.AddFile("P\\game\\x", "x"); }, "P",
+                 "P\\game", CopyRefusal::kOverlap},
+        EdgeCase{
+            "the installation below a dot-named patch folder",
+            [](FakeFileSystem& fs) { fs.AddFile("P\\.keep\\game\\x", "x"); },
+            "P", "P\\.keep\\game", CopyRefusal::kOverlap},
+        EdgeCase{"a patch folder that leads to the installation",
+                 [](FakeFileSystem& fs) {
+                   fs.AddFile("P\\mirror\\x.dat", "x");
+                   fs.SetSameIdentity("P\\mirror", "I");
+                 },
+                 "P", "I", CopyRefusal::kOverlap},
+        EdgeCase{"an installation folder that is a junction",
+                 [](FakeFileSystem& fs) {
+                   fs.AddFile("I\\sub\\b.dat", "old b");
+                   fs.MarkJunction("I\\sub");
+                 },
+                 "P", "I", CopyRefusal::kLink},
+        EdgeCase{"less free space than the files to stage",
+                 [](FakeFileSystem& fs) { fs.SetFreeSpace(8191); }, "P", "I",
+                 CopyRefusal::kNoSpace},
+        EdgeCase{"a target that cannot be looked at",
+                 [](FakeFileSystem& fs) { fs.MakeUnreadable("I\\a.dat"); }, "P",
+                 "I", CopyRefusal::kInstallationUnreadable},
+        EdgeCase{"a folder left at the work folder's name",
+                 [](FakeFileSystem& fs) {
+                   fs.AddFile(std::string("I\\") + kWorkFolderName + "\\0.new",
+                              "planted");
+                 },
+                 "P", "I", CopyRefusal::kBusy},
+        EdgeCase{"a file planted at the work folder's name",
+                 [](FakeFileSystem& fs) {
+                   fs.AddFile(std::string("I\\") + kWorkFolderName, "planted");
+                 },
+                 "P", "I", CopyRefusal::kBusy}));
+
+TEST_F(CopyTreeTest, JustEnoughFreeSpaceIsEnough) {
+  fs.AddFile("I\\a.dat", "old a");
+  fs.AddFile("P\\a.dat", std::string(5000, 'n'));
+  // Two blocks for the file and one for the journal.
+  fs.SetFreeSpace(3 * 4096);
+  EXPECT_EQ(Copy(), 1u);
+}
+
+TEST_F(CopyTreeTest, EmptyPatchFoldersOverAnInstallationFileAddNothing) {
+  fs.AddFile("I\\x", "an installation file");
+  fs.AddFile("I\\a.dat", "old a");
+  fs.AddFolder("P\\x\\deeper");
+  fs.AddFile("P\\a.dat", "new a");
+  // The rest of the patch is applied; the folders cannot be created over
+  // the file, which stays as it was.
+  EXPECT_EQ(Copy(), 1u);
+  Tree after = Installation();
+  EXPECT_EQ(after["x"].content, "an installation file");
+  EXPECT_EQ(after["a.dat"].content, "new a");
+  EXPECT_EQ(after.size(), 2u);
+}
+
+TEST_F(CopyTreeTest, PatchUnpackedInsideTheInstallationIsOrdinary) {
+  fs.AddFile("I\\a.dat", "old a");
+  fs.AddFile("I\\patch\\a.dat", "new a");
+  fs.AddFile("I\\patch\\sub\\b.dat", "new b");
+  // The patch folder lies inside the installation: its files are mirrored
+  // to the top, and the patch folder itself stays.
+  EXPECT_EQ(CopyTree("I\\patch\\", "I", "*.*"), 2u);
+  Tree after = Installation();
+  EXPECT_EQ(after["a.dat"].content, "new a");
+  EXPECT_EQ(after["sub\\b.dat"].content, "new b");
+  EXPECT_EQ(after["patch\\a.dat"].content, "new a");
+}
+
+TEST_F(CopyTreeTest, PreviewNamesWhatTheCopyWouldDoAndChangesNothing) {
+  fs.AddFile("I\\a.dat", "old a");
+  fs.AddFile("I\\keep.dat", "keep");
+  fs.AddFile("P\\a.dat", std::string(4097, 'a'));
+  fs.AddFile("P\\new\\deep\\b.dat", "b");
+  fs.AddFile("P\\update.exe", "tool");
+  Tree before = fs.Snapshot("");
+  injector.ResetCounts();
+  transfer::CopyPreview preview;
+  transfer::PreviewCopy("P\\", "I", "*.*", &preview);
+  // Two folders to create, one file replaced and one added, in walk order,
+  // staged in whole blocks; nothing was opened, created or copied.
+  EXPECT_EQ(preview.refusal, transfer::CopyRefusal::kNone);
+  EXPECT_EQ(preview.folders, (std::vector<std::string>{"new", "new\\deep"}));
+  ASSERT_EQ(preview.files.size(), 2u);
+  EXPECT_EQ(preview.files[0].path, "a.dat");
+  EXPECT_TRUE(preview.files[0].replaces);
+  EXPECT_EQ(preview.files[0].size, 4097u);
+  EXPECT_EQ(preview.files[1].path, "new\\deep\\b.dat");
+  EXPECT_FALSE(preview.files[1].replaces);
+  EXPECT_EQ(preview.bytesToStage, 3u * 4096u);
+  EXPECT_TRUE(preview.freeBytesKnown);
+  EXPECT_EQ(fs.Snapshot(""), before);
+  EXPECT_EQ(injector.Calls("openFile") + injector.Calls("copyFile") +
+                injector.Calls("createDirectory") + injector.Calls("moveFile"),
+            0u);
+}
+
+TEST_F(CopyTreeTest, UndoThatCannotLookKeepsTheJournalUntilItCan) {
+  fs.AddFile("I\\a.dat", "old a");
+  fs.AddFile("P\\a.dat", "new a");
+  fs.AddFile("P\\b.dat", "new b");
+  Tree before = Installation();
+  const std::string staged = std::string("I\\") + kWorkFolderName + "\\0.new";
+  // The second staging fails, and the first staged file can be neither
+  // looked at nor deleted: the undo is not complete, so it does not claim
+  // to be, and the journal stays.
+  injector.ResetCounts();
+  injector.FailOp("copyFile", 2);
+  fs.MakeUnreadable(staged);
+  EXPECT_EQ(CopyTree("P", "I", "*.*"), 0u);
+  EXPECT_TRUE(fs.Exists(staged));
+  EXPECT_TRUE(fs.Exists(std::string("I\\") + kJournalName));
+  EXPECT_EQ(RecoverInterruptedUpdate("I"), RecoveryResult::kFailed);
+  // Once the name can be handled again, recovery finishes the undo.
+  fs.ClearUnreadable();
+  EXPECT_EQ(RecoverInterruptedUpdate("I"), RecoveryResult::kRolledBack);
+  EXPECT_EQ(Installation(), before);
+}
+
+TEST_F(CopyTreeTest, ValidationPassesWhatAFailedListingHides) {
+  fs.AddFile("P\\sub\\game.exe", "x");
+  fs.BreakListing("P", 2);
+  // The validation keeps its rule (a listing that fails ends the folder),
+  // and the copy refuses the patch.
+  ClearExaminedMarks();
+  EXPECT_TRUE(ValidateTree("P", "I", "*.*"));
+  EXPECT_EQ(CopyTree("P", "I", "*.*"), 0u);
+}
+
 TEST_F(CopyTreeTest, FailedStagingUndoesFoldersAndFiles) {
   fs.AddFile("P\\a.dat", "new a");
   fs.AddFile("P\\new\\deep\\b.dat", "new b");
@@ -168,7 +353,7 @@ TEST_F(CopyTreeTest, FailedStagingUndoesFoldersAndFiles) {
 TEST_F(CopyTreeTest, SecondRunSeesTheJournalHeldAndStops) {
   fs.AddFile("P\\a.dat", "new");
   fs.AddFile("I\\a.dat", "old");
-  fs.AddFile(std::string("I\\") + kJournalName, "UPDATE-JOURNAL 1\n");
+  fs.AddFile(std::string("I\\") + kJournalName, "UPDATE-JOURNAL 2\n");
   ASSERT_TRUE(fs.HoldOpen(std::string("I\\") + kJournalName));
   Tree before = Installation();
   // Recovery cannot take the journal another run holds: busy.
@@ -178,24 +363,89 @@ TEST_F(CopyTreeTest, SecondRunSeesTheJournalHeldAndStops) {
   EXPECT_EQ(Installation(), before);
 }
 
-TEST_F(CopyTreeTest, RecoveryOfJournalsThatChangedNothingOrAreForeign) {
-  fs.AddFile("I\\a.dat", "old");
-  const std::string journal = std::string("I\\") + kJournalName;
-  // No journal: clean.
-  EXPECT_EQ(RecoverInterruptedUpdate("I"), RecoveryResult::kClean);
-  // A journal whose plan was torn: nothing had changed; it is removed.
-  fs.AddFile(journal, "UPDATE-JOURNAL 1\nR I\\a.dat\nPLAN 1");
-  EXPECT_EQ(RecoverInterruptedUpdate("I"), RecoveryResult::kRolledBack);
-  EXPECT_FALSE(fs.Exists(journal));
-  EXPECT_EQ(fs.Snapshot("I")["a.dat"].content, "old");
-  // A file that is not a journal of this program is left alone.
-  fs.AddFile(journal, "something else\n");
-  EXPECT_EQ(RecoverInterruptedUpdate("I"), RecoveryResult::kFailed);
-  EXPECT_TRUE(fs.Exists(journal));
-  // A plan whose count does not match its records is not guessed at.
-  fs.AddFile(journal, "UPDATE-JOURNAL 1\nR I\\a.dat\nPLAN 2\n");
-  EXPECT_EQ(RecoverInterruptedUpdate("I"), RecoveryResult::kFailed);
+// A journal as the copy writes it, for a plan of the given records.
+std::string JournalOf(
+    std::initializer_list<std::pair<transfer::EntryKind, std::string>> records,
+    const std::string& after = "") {
+  transfer::Plan plan;
+  for (const auto& record : records)
+    plan.entries.push_back({record.first, 0, record.second});
+  return transfer::PlanText(plan) + after;
 }
+
+struct JournalCase {
+  const char* what;
+  std::string text;
+  RecoveryResult result;
+  bool journalStays;
+};
+
+class RecoveryJournalTest : public CopyTreeTest,
+                            public ::testing::WithParamInterface<JournalCase> {
+};
+
+TEST_P(RecoveryJournalTest, OnlyAJournalThatChecksOutIsActedOn) {
+  const JournalCase& c = GetParam();
+  const std::string journal = std::string("I\\") + kJournalName;
+  fs.AddFile("I\\a.dat", "old");
+  fs.AddFile("outside.dat", "not the installation's");
+  fs.AddFile("I\\sub\\b.dat", "old b");
+  fs.AddFile(journal, c.text);
+  Tree before = fs.Snapshot("");
+  RecoveryResult result = RecoverInterruptedUpdate("I");
+  // The expected answer; files inside and outside the installation as they
+  // were (what a refused journal names is never touched); the journal gone
+  // only when it was acted on.
+  EXPECT_EQ(result, c.result) << c.what;
+  Tree after = fs.Snapshot("");
+  if (!c.journalStays) before.erase(journal);
+  EXPECT_EQ(after, before) << c.what;
+}
+
+using transfer::EntryKind;
+INSTANTIATE_TEST_SUITE_P(
+    Journals, RecoveryJournalTest,
+    ::testing::Values(
+        JournalCase{"a plan torn before its end: nothing had changed",
+                    "UPDATE-JOURNAL 2\nR a.dat\nPLAN 1",
+                    RecoveryResult::kRolledBack, false},
+        JournalCase{"a whole plan whose staging never began",
+                    JournalOf({{EntryKind::kReplace, "a.dat"},
+                               {EntryKind::kNew, "sub\\c.dat"}}),
+                    RecoveryResult::kRolledBack, false},
+        JournalCase{"not a journal at all", "something else\n",
+                    RecoveryResult::kFailed, true},
+        JournalCase{"a journal of the earlier format",
+                    "UPDATE-JOURNAL 1\nR I\\a.dat\nPLAN 1\n",
+                    RecoveryResult::kFailed, true},
+        JournalCase{"a count that does not match its records",
+                    "UPDATE-JOURNAL 2\nR a.dat\nPLAN 2 0000000000000000\n",
+                    RecoveryResult::kFailed, true},
+        JournalCase{"a path edited after the checksum was taken",
+                    [] {
+                      std::string text = JournalOf(
+                          {{EntryKind::kNew, "sub\\b.dat"}}, "COMMIT\n");
+                      text.replace(text.find("sub\\b.dat"), 9, "sub\\x.dat");
+                      return text;
+                    }(),
+                    RecoveryResult::kFailed, true},
+        JournalCase{
+            "a path that climbs out of the installation",
+            JournalOf({{EntryKind::kNew, "..\\outside.dat"}}, "COMMIT\n"),
+            RecoveryResult::kFailed, true},
+        JournalCase{"a path that climbs out from a subfolder",
+                    JournalOf({{EntryKind::kNew, "sub\\..\\..\\outside.dat"}},
+                              "COMMIT\n"),
+                    RecoveryResult::kFailed, true},
+        JournalCase{"a path from the root",
+                    JournalOf({{EntryKind::kNew, "\\outside.dat"}}, "COMMIT\n"),
+                    RecoveryResult::kFailed, true},
+        JournalCase{"a path with an empty component",
+                    JournalOf({{EntryKind::kNew, "sub\\\\b.dat"}}, "COMMIT\n"),
+                    RecoveryResult::kFailed, true},
+        JournalCase{"a record after the commit point that is not one",
+                    JournalOf({{EntryKind::kNew, "sub\\b.dat"}}, "DELETE\n"),
+                    RecoveryResult::kFailed, true}));
 
 // ---- the all-or-nothing sweeps ----------------------------------------------
 
@@ -260,13 +510,10 @@ std::vector<std::string> CallsOfACleanApply(bool volumeFlush) {
   return injector.Log();
 }
 
-// An enumeration that fails reads as the end of the folder (the seam cannot
-// tell the two apart), so a fault there shrinks the patch instead of
-// failing it; those calls and the never-failing drain are left out.
-bool IsEnumeration(const std::string& call) {
-  return call.rfind("findFirst", 0) == 0 || call.rfind("findNext", 0) == 0 ||
-         call.rfind("findClose", 0) == 0 ||
-         call.rfind("dispatchOneMessage", 0) == 0;
+// The queue drain never fails; every other call, enumeration included, is
+// a fault point.
+bool NeverFails(const std::string& call) {
+  return call.rfind("dispatchOneMessage", 0) == 0;
 }
 
 class CopySweepTest : public ::testing::TestWithParam<bool> {};
@@ -276,7 +523,7 @@ TEST_P(CopySweepTest, FailureAtAnyCallLeavesAllOldOrAllNew) {
   std::vector<std::string> calls = CallsOfACleanApply(volumeFlush);
   ASSERT_GT(calls.size(), 30u);
   for (std::size_t n = 1; n <= calls.size(); ++n) {
-    if (IsEnumeration(calls[n - 1])) continue;
+    if (NeverFails(calls[n - 1])) continue;
     platform::FaultInjector injector;
     FakeFileSystem fs(injector);
     fs.SetVolumeFlush(volumeFlush);

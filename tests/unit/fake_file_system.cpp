@@ -43,6 +43,18 @@ bool IsOpen(const std::string& path) {
   return false;
 }
 
+// A folder's word is kAttrDirectory plus kAttrReparsePoint for a junction.
+std::uint32_t AttributesOf(const FakeNode& node) {
+  if (node.folder)
+    return platform::kAttrDirectory |
+           (node.attributes & platform::kAttrReparsePoint);
+  return node.attributes;
+}
+
+bool Special(const FakeNode& node) {
+  return !node.folder && (node.attributes & platform::kAttrDevice);
+}
+
 bool ReadOnly(const FakeNode& node) {
   return !node.folder && (node.attributes & platform::kAttrReadOnly);
 }
@@ -80,25 +92,33 @@ std::vector<std::string> Listing(const std::string& folder,
   return selected;
 }
 
-bool Deliver(FakeFileSystem::Search& search, platform::FindData* entry) {
+// Delivers the next entry; a listing that was set to break fails after
+// delivering that many entries.
+platform::FindNextResult Deliver(FakeFileSystem::Search& search,
+                                 platform::FindData* entry) {
   std::vector<std::string> names = Listing(search.folder, search.pattern);
-  if (search.next >= names.size()) return false;
+  auto broken = g_fs->brokenListings_.find(search.folder);
+  if (broken != g_fs->brokenListings_.end() && search.next >= broken->second)
+    return platform::FindNextResult::kFailed;
+  if (search.next >= names.size())
+    return platform::FindNextResult::kNoMoreEntries;
   const std::string& name = names[search.next++];
   std::snprintf(entry->name, sizeof(entry->name), "%s", name.c_str());
+  entry->size = 0;
   if (name == "." || name == "..") {
     entry->attributes = platform::kAttrDirectory;
   } else {
     const FakeNode& node = g_fs->nodes[search.folder + "\\" + name];
-    entry->attributes =
-        node.folder ? platform::kAttrDirectory : node.attributes;
+    entry->attributes = AttributesOf(node);
+    if (!node.folder) entry->size = node.content.size();
   }
-  return true;
+  return platform::FindNextResult::kEntry;
 }
 
 Handle FsOpenFile(const char* path, OpenMode mode) {
   std::string key = FakePath(path);
   FakeNode* node = Find(key);
-  if (node && node->folder) return kInvalidHandle;
+  if (node && (node->folder || Special(*node))) return kInvalidHandle;
   // Share modes bind only opens that access data: a query open (access 0)
   // neither meets nor causes a sharing violation.
   for (const auto& open : g_fs->opens) {
@@ -188,15 +208,17 @@ Handle FsFindFirst(const char* searchPath, platform::FindData* entry) {
   FakeNode* node = Find(folder);
   if (!node || !node->folder) return kInvalidHandle;
   FakeFileSystem::Search search{folder, NameOf(path), 0};
-  if (!Deliver(search, entry)) return kInvalidHandle;
+  if (Deliver(search, entry) != platform::FindNextResult::kEntry)
+    return kInvalidHandle;
   Handle handle = g_fs->nextHandle++;
   g_fs->searches[handle] = search;
   return handle;
 }
 
-bool FsFindNext(Handle handle, platform::FindData* entry) {
+platform::FindNextResult FsFindNext(Handle handle, platform::FindData* entry) {
   auto search = g_fs->searches.find(handle);
-  return search != g_fs->searches.end() && Deliver(search->second, entry);
+  if (search == g_fs->searches.end()) return platform::FindNextResult::kFailed;
+  return Deliver(search->second, entry);
 }
 
 bool FsFindClose(Handle handle) { return g_fs->searches.erase(handle) != 0; }
@@ -204,7 +226,61 @@ bool FsFindClose(Handle handle) { return g_fs->searches.erase(handle) != 0; }
 std::uint32_t FsGetAttributes(const char* path) {
   FakeNode* node = Find(path);
   if (!node) return platform::kInvalidAttributes;
-  return node->folder ? platform::kAttrDirectory : node->attributes;
+  return AttributesOf(*node);
+}
+
+platform::EntryState FsLookupEntry(const char* path,
+                                   std::uint32_t* attributes) {
+  std::string key = FakePath(path);
+  if (g_fs->unreadable_.count(key)) return platform::EntryState::kUnknown;
+  FakeNode* node = Find(key);
+  if (!node) return platform::EntryState::kAbsent;
+  if (attributes) *attributes = AttributesOf(*node);
+  return platform::EntryState::kPresent;
+}
+
+// Resolves "." and ".." by name; the root ("") is its own parent.
+std::string Resolve(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string key = FakePath(path);
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    std::size_t end = key.find('\\', start);
+    if (end == std::string::npos) end = key.size();
+    std::string part = key.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string resolved;
+  for (const std::string& part : parts)
+    resolved += (resolved.empty() ? "" : "\\") + part;
+  return resolved;
+}
+
+bool FsFileIdentity(const char* path, platform::FileIdentity* identity) {
+  std::string key = Resolve(path);
+  identity->volume = 1;
+  if (key.empty()) {
+    identity->index = 0;
+    return true;
+  }
+  // Two names of one entry (a junction) share its identity.
+  auto alias = g_fs->aliases_.find(key);
+  if (alias != g_fs->aliases_.end()) key = alias->second;
+  FakeNode* node = Find(key);
+  if (!node) return false;
+  identity->index = node->order;
+  return true;
+}
+
+bool FsFreeSpace(const char* path, std::uint64_t* bytes) {
+  if (!Find(path)) return false;
+  *bytes = g_fs->freeSpace_;
+  return true;
 }
 
 bool FsSetAttributes(const char* path, std::uint32_t attributes) {
@@ -234,7 +310,9 @@ bool FsRemoveDirectory(const char* path) {
 
 bool FsCopyFile(const char* from, const char* to, bool failIfExists) {
   FakeNode* source = Find(from);
-  if (!source || source->folder || IsOpen(from) || IsOpen(to)) return false;
+  if (!source || source->folder || Special(*source) || IsOpen(from) ||
+      IsOpen(to))
+    return false;
   FakeNode* target = Find(to);
   if (target && (failIfExists || target->folder || ReadOnly(*target)))
     return false;
@@ -269,6 +347,7 @@ bool FsMoveFile(const char* from, const char* to, bool replaceExisting) {
 }
 
 bool FsDeleteFile(const char* path) {
+  if (g_fs->unreadable_.count(FakePath(path))) return false;
   FakeNode* node = Find(path);
   if (!node || node->folder || ReadOnly(*node) || IsOpen(path)) return false;
   g_fs->nodes.erase(FakePath(path));
@@ -281,7 +360,7 @@ bool FsFlushDirectory(const char* path) {
 }
 
 bool FsIsRunningExecutable(const char* path) {
-  return !g_fs->self_.empty() && FakePath(path) == FakePath(g_fs->self_);
+  return !g_fs->self_.empty() && Resolve(path) == Resolve(g_fs->self_);
 }
 
 bool FsFlushVolume(const char* path) {
@@ -336,6 +415,9 @@ FakeFileSystem::FakeFileSystem(platform::FaultInjector& injector) {
   ops.isRunningExecutable = FsIsRunningExecutable;
   ops.flushVolume = FsFlushVolume;
   ops.releaseCache = FsReleaseCache;
+  ops.lookupEntry = FsLookupEntry;
+  ops.fileIdentity = FsFileIdentity;
+  ops.freeSpace = FsFreeSpace;
   ops.dispatchOneMessage = FsDispatchOneMessage;
 }
 

@@ -8,12 +8,16 @@
 // delivers" from name order. Opens follow Win32 sharing: of the opens that
 // access data only two kReadShared ones of one file may coexist; a query
 // open (access 0) is never refused for sharing. Read-only files refuse to be
-// written, replaced or deleted, as on Windows.
+// written, replaced or deleted, as on Windows. A file whose attributes hold
+// kAttrDevice is a special file (it never opens or copies); a folder whose
+// attributes hold kAttrReparsePoint stands for a junction (its entries are
+// its own: the fake does not resolve links).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "platform/fault_injection.h"
@@ -34,6 +38,9 @@ struct FakeNode {
 
 // Readable test output: "file 0x80 \"content\"" or "folder".
 void PrintTo(const FakeNode& node, std::ostream* out);
+
+// Normalises separators to '\' and drops a trailing one.
+std::string FakePath(const std::string& path);
 
 class FakeFileSystem {
  public:
@@ -61,6 +68,27 @@ class FakeFileSystem {
   void SetVolumeFlush(bool available) { volumeFlush_ = available; }
   // The path isRunningExecutable answers true for.
   void SetRunningExecutable(const std::string& path) { self_ = path; }
+  // What freeSpace answers for every volume.
+  void SetFreeSpace(std::uint64_t bytes) { freeSpace_ = bytes; }
+  // Makes the listing of `folder` fail after `delivered` entries ("." and
+  // ".." included).
+  void BreakListing(const std::string& folder, std::size_t delivered) {
+    brokenListings_[FakePath(folder)] = delivered;
+  }
+  // Makes lookupEntry answer "could not look" for `path`, and deleteFile
+  // fail, as for a name the system cannot handle.
+  void MakeUnreadable(const std::string& path) {
+    unreadable_.insert(FakePath(path));
+  }
+  void ClearUnreadable() { unreadable_.clear(); }
+  // Gives `alias` the identity of `path`, as a junction has its target's.
+  void SetSameIdentity(const std::string& alias, const std::string& path) {
+    aliases_[FakePath(alias)] = FakePath(path);
+  }
+  // Marks a folder as a junction (see above).
+  void MarkJunction(const std::string& folder) {
+    nodes[FakePath(folder)].attributes |= platform::kAttrReparsePoint;
+  }
 
   // Used by the table functions.
   struct Open {
@@ -80,9 +108,10 @@ class FakeFileSystem {
   std::uint64_t nextOrder = 1;
   bool volumeFlush_ = false;
   std::string self_;
+  std::uint64_t freeSpace_ = std::uint64_t{1} << 40;
+  std::map<std::string, std::size_t> brokenListings_;
+  std::set<std::string> unreadable_;
+  std::map<std::string, std::string> aliases_;
 };
-
-// Normalises separators to '\' and drops a trailing one.
-std::string FakePath(const std::string& path);
 
 }  // namespace testing_fs

@@ -145,7 +145,7 @@ TEST_F(TransferDiskTest, HeldJournalMakesRecoveryBusyAndCopyRefuse) {
   Write("patch/a.dat", "new a");
   Write("install/a.dat", "old a");
   std::string journal = Install() + "\\" + kJournalName;
-  Write(std::string("install/") + kJournalName, "UPDATE-JOURNAL 1\n");
+  Write(std::string("install/") + kJournalName, "UPDATE-JOURNAL 2\n");
   const platform::Ops& os = platform::Current();
   platform::Handle held =
       os.openFile(journal.c_str(), platform::OpenMode::kReadWriteExisting);
@@ -161,6 +161,25 @@ TEST_F(TransferDiskTest, HeldJournalMakesRecoveryBusyAndCopyRefuse) {
   EXPECT_EQ(RecoverInterruptedUpdate(Install().c_str()),
             RecoveryResult::kRolledBack);
   EXPECT_FALSE(scratch.Exists(std::string("install/") + kJournalName));
+}
+
+TEST_F(TransferDiskTest, LongestNamesAreStagedAndReplaced) {
+  // The longest name the platform takes for the target: 255 bytes, or what
+  // leaves the whole path within the 259 characters of Win32's ANSI calls.
+  const bool posix = fs::path::preferred_separator == '/';
+  std::size_t length = posix ? 255 : 259 - Install().size() - 1;
+  ASSERT_GT(length, 20u);
+  std::string name(length - 4, 'n');
+  name += ".dat";
+  Write("patch/" + name, "new long");
+  Write("patch/short.dat", "new short");
+  Write("install/" + name, "old long");
+  // Staging names do not grow with the target's name: both files are
+  // replaced and nothing of the copy's own is left.
+  EXPECT_EQ(CopyTree(Patch().c_str(), Install().c_str(), "*.*"), 2u);
+  DiskTree expected = {{name, {false, false, "new long"}},
+                       {"short.dat", {false, false, "new short"}}};
+  EXPECT_EQ(Snapshot("install"), expected);
 }
 
 class TransferDiskSweepTest : public TransferDiskTest {
@@ -202,10 +221,8 @@ TEST_F(TransferDiskSweepTest, FailureAtAnyCallLeavesAllOldOrAllNew) {
   EXPECT_EQ(fresh.size(), old.size() + 5);
   EXPECT_EQ(fresh["c.dat"], (DiskEntry{false, true, "new c"}));
   for (std::size_t n = 1; n <= calls.size(); ++n) {
-    // Enumeration errors read as the end of a folder; they are left out.
-    if (calls[n - 1].rfind("find", 0) == 0 ||
-        calls[n - 1].rfind("dispatch", 0) == 0)
-      continue;
+    // The queue drain never fails; enumeration calls do.
+    if (calls[n - 1].rfind("dispatch", 0) == 0) continue;
     Build();
     std::uint32_t count;
     {

@@ -70,11 +70,15 @@ class TreeContractTest : public ::testing::Test {
         basic ? os.findFirstBasic(searchPath.c_str(), &entry)
               : os.findFirst(searchPath.c_str(), &entry);
     if (search == platform::kInvalidHandle) return names;
+    platform::FindNextResult next;
     do {
       names.push_back(entry.name);
       if (folders && (entry.attributes & platform::kAttrDirectory))
         folders->insert(entry.name);
-    } while (os.findNext(search, &entry));
+      next = os.findNext(search, &entry);
+    } while (next == platform::FindNextResult::kEntry);
+    // A listing read to its end says so; it is not a failure.
+    EXPECT_EQ(next, platform::FindNextResult::kNoMoreEntries);
     EXPECT_TRUE(os.findClose(search));
     return names;
   }
@@ -172,7 +176,7 @@ TEST_F(TreeContractTest, EnumeratedAttributesEqualThoseOfThePath) {
     EXPECT_EQ(entry.attributes, os.getAttributes(Path(entry.name).c_str()))
         << entry.name;
     seen.insert(entry.name);
-  } while (os.findNext(search, &entry));
+  } while (os.findNext(search, &entry) == platform::FindNextResult::kEntry);
   EXPECT_TRUE(os.findClose(search));
   EXPECT_EQ(seen, (std::set<std::string>{".", "..", "writable.dat",
                                          "locked.dat", "sub"}));
@@ -278,23 +282,96 @@ TEST_F(TreeContractTest, CopyCarriesReadOnlyAlong) {
               platform::kAttrReadOnly);
 }
 
-TEST_F(TreeContractTest, RunningProgramAndVolumeFlushWhereThePlatformCan) {
+TEST_F(TreeContractTest, RunningProgramByIdentityAndVolumeFlush) {
   Write("some.exe", "x");
   // An ordinary file is never the running program.
   EXPECT_FALSE(os.isRunningExecutable(Path("some.exe").c_str()));
-  if (kPosix) {
-    // POSIX recognises the program itself by identity, not by name ...
-    fs::path self = fs::read_symlink("/proc/self/exe");
-    EXPECT_TRUE(os.isRunningExecutable(self.string().c_str()));
-    // ... so a copy of it under any name is not the program.
-    fs::copy_file(self, root / "update.exe");
-    EXPECT_FALSE(os.isRunningExecutable(Path("update.exe").c_str()));
-    // One flush covers the whole volume.
-    EXPECT_TRUE(os.flushVolume(root.string().c_str()));
-  } else {
-    // Win32 recognises the tool by name only and flushes file by file.
-    EXPECT_FALSE(os.flushVolume(root.string().c_str()));
+  // The program itself is recognised by identity, whatever its name ...
+  char self[1024];
+  std::uint32_t length = os.moduleFileName(self, sizeof(self));
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, sizeof(self));
+  EXPECT_TRUE(os.isRunningExecutable(self));
+  // ... so a copy of it under any name, a browser's download name
+  // included, is not the program.
+  fs::copy_file(fs::path(self), root / "update (1).exe");
+  EXPECT_FALSE(os.isRunningExecutable(Path("update (1).exe").c_str()));
+  // One flush covers the whole volume on POSIX; Win32 flushes file by file.
+  EXPECT_EQ(os.flushVolume(root.string().c_str()), kPosix);
+}
+
+TEST_F(TreeContractTest, LookupTellsAbsentFromPresent) {
+  Write("file.dat", "x");
+  Write("locked.dat", "x");
+  MakeReadOnly("locked.dat");
+  fs::create_directories(root / "folder");
+  struct Case {
+    const char* path;
+    platform::EntryState state;
+    std::uint32_t bitsSet;
+  } cases[] = {
+      {"file.dat", platform::EntryState::kPresent, 0},
+      {"locked.dat", platform::EntryState::kPresent, platform::kAttrReadOnly},
+      {"folder", platform::EntryState::kPresent, platform::kAttrDirectory},
+      {"missing.dat", platform::EntryState::kAbsent, 0},
+      {"missing\\inner.dat", platform::EntryState::kAbsent, 0},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t attributes = 0;
+    // Absent only where nothing is; a present entry's word as the path has.
+    EXPECT_EQ(os.lookupEntry(Path(c.path).c_str(), &attributes), c.state)
+        << c.path;
+    if (c.state == platform::EntryState::kPresent) {
+      EXPECT_EQ(attributes & c.bitsSet, c.bitsSet) << c.path;
+      EXPECT_EQ(attributes & platform::kAttrReparsePoint, 0u) << c.path;
+    }
   }
+}
+
+TEST_F(TreeContractTest, IdentityFollowsTheEntryNotTheName) {
+  Write("a.dat", "a");
+  Write("b.dat", "a");
+  fs::create_directories(root / "sub");
+  platform::FileIdentity a, aAgain, b, folder, folderAgain;
+  // One file reached by two paths has one identity; an equal file has
+  // another; ".." is resolved.
+  ASSERT_TRUE(os.fileIdentity(Path("a.dat").c_str(), &a));
+  ASSERT_TRUE(os.fileIdentity(Path("sub\\..\\a.dat").c_str(), &aAgain));
+  ASSERT_TRUE(os.fileIdentity(Path("b.dat").c_str(), &b));
+  EXPECT_TRUE(a == aAgain);
+  EXPECT_FALSE(a == b);
+  ASSERT_TRUE(os.fileIdentity(root.string().c_str(), &folder));
+  ASSERT_TRUE(os.fileIdentity(Path("sub\\..").c_str(), &folderAgain));
+  EXPECT_TRUE(folder == folderAgain);
+  EXPECT_FALSE(os.fileIdentity(Path("missing").c_str(), &b));
+  // The volume has room, and says how much.
+  std::uint64_t free = 0;
+  EXPECT_TRUE(os.freeSpace(root.string().c_str(), &free));
+  EXPECT_GT(free, 0u);
+}
+
+TEST_F(TreeContractTest, ExclusiveCreationNeverReplaces) {
+  Write("source.dat", "new");
+  Write("taken.dat", "old");
+  // A copy and a rename that must not replace leave an existing entry as
+  // it was ...
+  EXPECT_FALSE(
+      os.copyFile(Path("source.dat").c_str(), Path("taken.dat").c_str(), true));
+  EXPECT_FALSE(os.moveFile(Path("source.dat").c_str(),
+                           Path("taken.dat").c_str(), false));
+  EXPECT_EQ(Read("taken.dat"), "old");
+  EXPECT_EQ(Read("source.dat"), "new");
+  // ... and create a free name.
+  EXPECT_TRUE(
+      os.copyFile(Path("source.dat").c_str(), Path("copy.dat").c_str(), true));
+  EXPECT_TRUE(
+      os.moveFile(Path("copy.dat").c_str(), Path("moved.dat").c_str(), false));
+  EXPECT_EQ(Read("moved.dat"), "new");
+  // A folder is a taken name too.
+  fs::create_directories(root / "folder");
+  EXPECT_FALSE(os.createDirectory(Path("folder").c_str()));
+  EXPECT_FALSE(
+      os.copyFile(Path("source.dat").c_str(), Path("folder").c_str(), true));
 }
 
 TEST_F(TreeContractTest, LargeCopyIsExactAndReleasingTheCacheKeepsContent) {

@@ -24,7 +24,7 @@ bool FlushDirectory(const char* path);
 // tree_posix.cpp
 Handle FindFirst(const char* searchPath, FindData* entry);
 Handle FindFirstBasic(const char* searchPath, FindData* entry);
-bool FindNext(Handle search, FindData* entry);
+FindNextResult FindNext(Handle search, FindData* entry);
 bool FindClose(Handle search);
 std::uint32_t GetAttributes(const char* path);
 bool SetAttributes(const char* path, std::uint32_t attributes);
@@ -34,6 +34,9 @@ bool CopyFile(const char* from, const char* to, bool failIfExists);
 bool IsRunningExecutable(const char* path);
 bool FlushVolume(const char* path);
 bool ReleaseCache(const char* path);
+EntryState LookupEntry(const char* path, std::uint32_t* attributes);
+bool IdentityOf(const char* path, FileIdentity* identity);
+bool FreeSpace(const char* path, std::uint64_t* bytes);
 
 // text_posix.cpp
 int CompareText(const char* a, const char* b);

@@ -19,6 +19,12 @@
 //
 // Note: a file created by kWriteCreate is truncated only after its lock is
 // held, so a failed open never empties a file that someone else has open.
+//
+// Only regular files are opened, and never with a wait: every open is
+// non-blocking (a pipe would otherwise wait for a writer) and anything that
+// is not a regular file is closed again at once. kWriteNew and
+// kReadWriteExisting add O_NOFOLLOW, so a link planted at the name of one of
+// the program's own files is refused rather than followed.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -51,7 +57,7 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
 
 Handle OpenFile(const char* path, OpenMode mode) {
   if (!path || !*path) return kInvalidHandle;
-  int flags = O_CLOEXEC;
+  int flags = O_CLOEXEC | O_NONBLOCK;
   int lock = LOCK_EX;
   bool truncate = false;
   switch (mode) {
@@ -71,21 +77,22 @@ Handle OpenFile(const char* path, OpenMode mode) {
       truncate = true;
       break;
     case OpenMode::kWriteNew:
-      flags |= O_RDWR | O_CREAT | O_EXCL;
+      flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
       break;
     case OpenMode::kReadWriteExisting:
-      flags |= O_RDWR;
+      flags |= O_RDWR | O_NOFOLLOW;
       break;
   }
   std::string native = NativePath(path);
   int fd = OpenRetrying(native.c_str(), flags, 0666);
   if (fd < 0) return kInvalidHandle;
   // Folders are not files here, as CreateFileA refuses them without
-  // backup semantics.
+  // backup semantics; pipes, sockets and devices are not game files.
   struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
       (lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) ||
-      (truncate && ::ftruncate(fd, 0) != 0)) {
+      (truncate && ::ftruncate(fd, 0) != 0) ||
+      ::fcntl(fd, F_SETFL, flags & ~(O_NONBLOCK | O_CREAT | O_EXCL)) != 0) {
     ::close(fd);
     return kInvalidHandle;
   }
@@ -156,11 +163,11 @@ bool SharedFileSize(const char* path, std::uint64_t* size) {
     longPath = NativePath(path);
     native = longPath.c_str();
   }
-  int fd = OpenRetrying(native, O_RDONLY | O_CLOEXEC, 0);
+  int fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return false;
   struct stat info;
   bool opened = ::flock(fd, LOCK_SH | LOCK_NB) == 0 &&
-                ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+                ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   ::close(fd);
   if (opened && size) *size = static_cast<std::uint64_t>(info.st_size);
   return opened;
@@ -176,17 +183,32 @@ bool CloseFile(Handle file) {
 }
 
 // rename(2) replaces atomically. Without `replaceExisting` an existing
-// target makes the move fail, as MoveFileExA does. A target that another
-// opener holds under the sharing emulation cannot be replaced, as on Win32.
+// target makes the move fail, as MoveFileExA does; renameat2's
+// RENAME_NOREPLACE decides that in the same step as the rename, so nothing
+// planted between a look and the rename can be replaced. A target that
+// another opener holds under the sharing emulation cannot be replaced, as on
+// Win32. Folders are not moved, as MoveFileExA across a volume would not.
 bool MoveFile(const char* from, const char* to, bool replaceExisting) {
   if (!from || !to) return false;
   std::string source = NativePath(from);
   std::string target = NativePath(to);
   struct stat info;
+  if (::lstat(source.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+    return false;
+  if (!replaceExisting) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
+                    RENAME_NOREPLACE) == 0)
+      return true;
+    // File systems without the flag: look, then rename.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::lstat(target.c_str(), &info) == 0 || errno != ENOENT) return false;
+    return ::rename(source.c_str(), target.c_str()) == 0;
+  }
   int targetFd = -1;
   if (::lstat(target.c_str(), &info) == 0) {
-    if (!replaceExisting || S_ISDIR(info.st_mode)) return false;
-    targetFd = OpenRetrying(target.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (S_ISDIR(info.st_mode)) return false;
+    targetFd = OpenRetrying(target.c_str(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
     if (targetFd >= 0 && ::flock(targetFd, LOCK_EX | LOCK_NB) != 0) {
       ::close(targetFd);
       return false;

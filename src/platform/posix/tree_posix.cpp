@@ -6,8 +6,10 @@
 //  - a regular file without owner write permission reports kAttrReadOnly
 //    alone ("read-only alone");
 //  - a regular file with owner write permission reports kAttrNormal;
-//  - anything else (fifo, socket, device) reports kAttrSystem, so that it is
-//    never taken for a replaceable file;
+//  - anything else (fifo, socket, device) reports kAttrDevice | kAttrSystem,
+//    so that it is never taken for a file that can be opened or replaced;
+//  - lookupEntry reports a symbolic link itself as kAttrReparsePoint (with
+//    kAttrDirectory when it leads to a folder), as GetFileAttributesA does;
 //  - kAttrHidden and kAttrArchive are never reported.
 // Setting attributes: kAttrReadOnly in the word removes every write
 // permission of a regular file; a word without it (kAttrNormal) gives the
@@ -24,6 +26,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -86,7 +89,7 @@ std::uint32_t AttributesOf(const struct stat& info) {
   if (S_ISDIR(info.st_mode)) return kAttrDirectory;
   if (S_ISREG(info.st_mode))
     return (info.st_mode & S_IWUSR) ? kAttrNormal : kAttrReadOnly;
-  return kAttrSystem;
+  return kAttrDevice | kAttrSystem;
 }
 
 // Follows symbolic links like Win32 follows junctions; a dangling link is
@@ -98,8 +101,8 @@ bool StatEntry(int dirFd, const char* name, struct stat* info) {
 
 // The attribute word as far as the entry's type from readdir tells it
 // without a stat: always for folders and special files, for a regular file
-// only when the search need not tell read-only files apart (its read-only
-// bit lives in its permissions). kInvalidAttributes when a stat must decide, as
+// only when the search need not tell read-only files apart or know sizes
+// (both live in its status). kInvalidAttributes when a stat must decide, as
 // for links, which are followed, and for file systems that give no type.
 std::uint32_t AttributesOfType(unsigned char type, bool basic) {
   switch (type) {
@@ -111,44 +114,64 @@ std::uint32_t AttributesOfType(unsigned char type, bool basic) {
     case DT_SOCK:
     case DT_CHR:
     case DT_BLK:
-      return kAttrSystem;
+      return kAttrDevice | kAttrSystem;
     default:
       return kInvalidAttributes;
   }
 }
 
-bool Fill(Search* search, const char* name, unsigned char type,
-          FindData* entry) {
+enum class Filled { kDelivered, kVanished, kFailed };
+
+Filled Fill(Search* search, const char* name, unsigned char type,
+            FindData* entry) {
   std::size_t length = std::strlen(name);
-  if (length >= sizeof(entry->name)) return false;  // cannot be delivered
+  // Cannot be delivered whole: the listing would be incomplete.
+  if (length >= sizeof(entry->name)) return Filled::kFailed;
   std::uint32_t attributes = AttributesOfType(type, search->basic);
+  std::uint64_t size = 0;
   if (attributes == kInvalidAttributes) {
     struct stat info;
-    if (!StatEntry(dirfd(search->dir), name, &info)) return false;
+    if (!StatEntry(dirfd(search->dir), name, &info))
+      // Removed since readdir saw it: as if it had never been listed.
+      return errno == ENOENT ? Filled::kVanished : Filled::kFailed;
     attributes = AttributesOf(info);
+    if (S_ISREG(info.st_mode)) size = static_cast<std::uint64_t>(info.st_size);
   }
   std::memcpy(entry->name, name, length + 1);
   entry->attributes = attributes;
-  return true;
+  entry->size = size;
+  return Filled::kDelivered;
 }
 
 // Delivers the next matching entry: first "." and "..", then what readdir
-// gives, in its order.
-bool NextEntry(Search* search, FindData* entry) {
+// gives, in its order. readdir answers null both at the end and on an
+// error; only errno tells them apart.
+FindNextResult NextEntry(Search* search, FindData* entry) {
   while (search->dotsDelivered < 2) {
     const char* dotName = search->dotsDelivered == 0 ? "." : "..";
     ++search->dotsDelivered;
-    if (PatternMatches(search, dotName) && Fill(search, dotName, DT_DIR, entry))
-      return true;
+    if (PatternMatches(search, dotName))
+      return Fill(search, dotName, DT_DIR, entry) == Filled::kDelivered
+                 ? FindNextResult::kEntry
+                 : FindNextResult::kFailed;
   }
   for (;;) {
     errno = 0;
     struct dirent* found = readdir(search->dir);
-    if (!found) return false;
+    if (!found)
+      return errno == 0 ? FindNextResult::kNoMoreEntries
+                        : FindNextResult::kFailed;
     const char* name = found->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     if (!PatternMatches(search, name)) continue;
-    if (Fill(search, name, found->d_type, entry)) return true;
+    switch (Fill(search, name, found->d_type, entry)) {
+      case Filled::kDelivered:
+        return FindNextResult::kEntry;
+      case Filled::kVanished:
+        continue;
+      case Filled::kFailed:
+        return FindNextResult::kFailed;
+    }
   }
 }
 
@@ -178,8 +201,9 @@ Handle StartSearch(const char* searchPath, FindData* entry, bool basic) {
     closedir(dir);
     return kInvalidHandle;
   }
-  if (!NextEntry(search, entry)) {
-    // Nothing matches: Win32 answers ERROR_FILE_NOT_FOUND with no handle.
+  if (NextEntry(search, entry) != FindNextResult::kEntry) {
+    // Nothing matches (Win32 answers ERROR_FILE_NOT_FOUND with no handle),
+    // or the listing failed at once.
     closedir(dir);
     delete search;
     return kInvalidHandle;
@@ -199,8 +223,9 @@ Handle FindFirstBasic(const char* searchPath, FindData* entry) {
   return StartSearch(searchPath, entry, true);
 }
 
-bool FindNext(Handle handle, FindData* entry) {
-  if (handle == kInvalidHandle || handle == 0 || !entry) return false;
+FindNextResult FindNext(Handle handle, FindData* entry) {
+  if (handle == kInvalidHandle || handle == 0 || !entry)
+    return FindNextResult::kFailed;
   return NextEntry(reinterpret_cast<Search*>(handle), entry);
 }
 
@@ -323,30 +348,37 @@ bool CopyContent(int in, int out, off_t size) {
 // CopyFileA stand-in: replaces the content of `to` (created when missing),
 // carries the permission bits and the modification time along, and refuses,
 // like Win32, to replace a read-only target (also when running as root).
+// The source is opened without waiting, so a pipe planted in its place is
+// refused instead of blocking the copy. With `failIfExists` the target is
+// created exclusively and never through a link.
 bool CopyFile(const char* from, const char* to, bool failIfExists) {
   if (!from || !to || !*from || !*to) return false;
   std::string source = NativePath(from);
   std::string target = NativePath(to);
-  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return false;
   struct stat sourceInfo;
   if (fstat(in, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
     close(in);
     return false;
   }
-  struct stat targetInfo;
-  if (stat(target.c_str(), &targetInfo) == 0) {
-    bool sameFile = targetInfo.st_dev == sourceInfo.st_dev &&
-                    targetInfo.st_ino == sourceInfo.st_ino;
-    if (failIfExists || !S_ISREG(targetInfo.st_mode) ||
-        !(targetInfo.st_mode & S_IWUSR) || sameFile) {
-      close(in);
-      errno = EACCES;
-      return false;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  if (failIfExists) {
+    flags |= O_EXCL | O_NOFOLLOW;
+  } else {
+    struct stat targetInfo;
+    if (stat(target.c_str(), &targetInfo) == 0) {
+      bool sameFile = targetInfo.st_dev == sourceInfo.st_dev &&
+                      targetInfo.st_ino == sourceInfo.st_ino;
+      if (!S_ISREG(targetInfo.st_mode) || !(targetInfo.st_mode & S_IWUSR) ||
+          sameFile) {
+        close(in);
+        errno = EACCES;
+        return false;
+      }
     }
+    flags |= O_TRUNC;
   }
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-  if (failIfExists) flags |= O_EXCL;
   int out = open(target.c_str(), flags, 0600);
   if (out < 0) {
     close(in);
@@ -399,11 +431,53 @@ bool FlushVolume(const char* path) {
 // write-back is merely started), so nothing unwritten is lost.
 bool ReleaseCache(const char* path) {
   if (!path || !*path) return false;
-  int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(NativePath(path).c_str(),
+                O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
   close(fd);
   return ok;
+}
+
+// lstat(2) looks at a link itself. "Absent" is only what the system says is
+// absent: no such entry, or a folder on the way that is missing or is not a
+// folder; every other failure leaves the question open.
+EntryState LookupEntry(const char* path, std::uint32_t* attributes) {
+  if (!path || !*path) return EntryState::kAbsent;
+  std::string native = NativePath(path);
+  struct stat info;
+  if (lstat(native.c_str(), &info) != 0)
+    return (errno == ENOENT || errno == ENOTDIR) ? EntryState::kAbsent
+                                                 : EntryState::kUnknown;
+  std::uint32_t word = AttributesOf(info);
+  if (S_ISLNK(info.st_mode)) {
+    struct stat target;
+    word = kAttrReparsePoint;
+    if (stat(native.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+      word |= kAttrDirectory;
+  }
+  if (attributes) *attributes = word;
+  return EntryState::kPresent;
+}
+
+bool IdentityOf(const char* path, FileIdentity* identity) {
+  if (!path || !*path || !identity) return false;
+  struct stat info;
+  if (stat(NativePath(path).c_str(), &info) != 0) return false;
+  identity->volume = static_cast<std::uint64_t>(info.st_dev);
+  identity->index = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
+// f_bavail counts the blocks an unprivileged writer may still use; the
+// space kept for root is left out, so the answer errs on the safe side.
+bool FreeSpace(const char* path, std::uint64_t* bytes) {
+  if (!path || !*path || !bytes) return false;
+  struct statvfs info;
+  if (statvfs(NativePath(path).c_str(), &info) != 0) return false;
+  *bytes = static_cast<std::uint64_t>(info.f_bavail) *
+           static_cast<std::uint64_t>(info.f_frsize);
+  return true;
 }
 
 }  // namespace posix

@@ -20,6 +20,7 @@ Handle OpenFile(const char* path, OpenMode mode) {
   DWORD access = 0;
   DWORD share = 0;
   DWORD disposition = OPEN_EXISTING;
+  DWORD flags = 0;
   switch (mode) {
     case OpenMode::kReadExclusive:
       access = GENERIC_READ;
@@ -38,14 +39,18 @@ Handle OpenFile(const char* path, OpenMode mode) {
     case OpenMode::kWriteNew:
       access = GENERIC_READ | GENERIC_WRITE;
       disposition = CREATE_NEW;
+      flags = FILE_FLAG_OPEN_REPARSE_POINT;
       break;
     case OpenMode::kReadWriteExisting:
       access = GENERIC_READ | GENERIC_WRITE;
+      // The program's own files: a link in their place is opened as
+      // itself, never followed.
+      flags = FILE_FLAG_OPEN_REPARSE_POINT;
       break;
   }
-  // No security attributes, no attribute flags, no template.
+  // No security attributes, no template.
   HANDLE file =
-      CreateFileA(path, access, share, nullptr, disposition, 0, nullptr);
+      CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
   // INVALID_HANDLE_VALUE is kInvalidHandle.
   return reinterpret_cast<Handle>(file);
 }
