@@ -481,6 +481,159 @@ TEST_F(BuilderTest, BuildThenLoadGivesBackEveryField) {
   EXPECT_STREQ(loaded.GetInfDir().GetText(), Install().c_str());
 }
 
+// ---- what a build reports
+// ----------------------------------------------------
+
+// A registry whose one key (the version's) holds InstallPath; opening any
+// other key below SOFTWARE fails, deleting succeeds once.
+struct FakeRegistry {
+  static bool present;
+  static void Install(platform::FaultInjector& faults) {
+    present = true;
+    faults.Base().registryOpenKey =
+        [](platform::RegistryRoot, const char* subkey, platform::RegistryAccess,
+           platform::RegistryKey* key) {
+          bool software = std::strcmp(subkey, "SOFTWARE") == 0;
+          bool own = std::strcmp(subkey, "SOFTWARE\\Quorvath Software\\9") == 0;
+          *key = software ? 1 : 2;
+          return software || (own && present) ? platform::kRegistrySuccess : 2L;
+        };
+    faults.Base().registryQueryValue = [](platform::RegistryKey key,
+                                          const char* name, std::uint32_t* type,
+                                          void* data, std::uint32_t* size) {
+      if (key != 2 || std::strcmp(name, "InstallPath") != 0) return 2L;
+      if (type) *type = platform::kRegTypeString;
+      std::memcpy(data, "C:\\Brenvick", 12);
+      *size = 12;
+      return platform::kRegistrySuccess;
+    };
+    faults.Base().registryDeleteKey = [](platform::RegistryKey, const char*) {
+      bool was = present;
+      present = false;
+      return was ? platform::kRegistrySuccess : 2L;
+    };
+    faults.Base().registryCloseKey = [](platform::RegistryKey) {
+      return platform::kRegistrySuccess;
+    };
+  }
+};
+bool FakeRegistry::present = false;
+
+TEST_F(BuilderTest, ReportTellsWhatTheBuildFoundAndChangesNothingWritten) {
+  AddGame("-GETMAJORVER 4\n-GETMINORVER hang\n");  // no build number
+  WriteFile("lang/one.def", "A");
+  WriteFile("bin/data.dat", "12345");
+  WriteDefinition(
+      "[Description]\nGameExe=game.exe\nRelDir=bin\nVersion=9\nLangDir=lang\n"
+      "LangDef=one.def\nGameClass=" +
+      std::string(40, 'c') +
+      "\nSets=1\n[Set01]\nExlude=" + std::string(200, 'x') + "\n");
+  // The hanging query is timed out at once.
+  platform::FaultInjector faults;
+  FakeRegistry::Install(faults);
+  static int waits = 0;
+  waits = 0;
+  faults.Base().waitProcessOrMessage = [](platform::Handle process,
+                                          std::uint32_t timeoutMs) {
+    if (++waits == 2) return platform::WaitResult::kTimedOut;
+    return platform::NativeOps().waitProcessOrMessage(process, timeoutMs);
+  };
+
+  // A plain build, then one that reports: the same game.inf byte for byte.
+  // The game's log beside it is counted too: each build starts it afresh.
+  fs::remove(InstallPath("bin/exit_with.log"));
+  GameInfo plain;
+  ASSERT_TRUE(Build(plain));
+  std::vector<std::uint8_t> plainBytes = scratch_.Read("install/game.inf");
+  waits = 0;
+  FakeRegistry::present = true;
+  fs::remove(InstallPath("bin/exit_with.log"));
+  GameInfo reported;
+  BuildReport report;
+  ASSERT_TRUE(reported.BuildFromDefinition(
+      Definition().c_str(), Install().c_str(), BuildOptions(), &report));
+  EXPECT_EQ(scratch_.Read("install/game.inf"), plainBytes);
+
+  // How each query ended, the language file's bytes, the key and its value.
+  EXPECT_TRUE(report.headerValid);
+  EXPECT_EQ(report.versions[0].answer, VersionAnswer::kAnswered);
+  EXPECT_EQ(report.versions[0].value, 4u);
+  EXPECT_EQ(report.versions[1].answer, VersionAnswer::kTimedOut);
+  EXPECT_EQ(report.versions[1].value, 0u);
+  EXPECT_STREQ(report.versions[1].versionSwitch, "-GETMINORVER");
+  // exit_with answers 255 for a switch it does not know.
+  EXPECT_EQ(report.versions[2].answer, VersionAnswer::kAnswered);
+  EXPECT_EQ(report.versions[2].value, 255u);
+  EXPECT_TRUE(report.languageOpened);
+  EXPECT_EQ(report.languageBytes, 1u);
+  EXPECT_EQ(report.registryKey, "SOFTWARE\\Quorvath Software\\9");
+  EXPECT_EQ(report.registry, RegistryDeletion::kDeleted);
+  EXPECT_TRUE(report.registryHeldInstallPath);
+  EXPECT_EQ(report.installPath, "C:\\Brenvick");
+  EXPECT_TRUE(report.saved);
+
+  // Built again, the key is gone: not deleted, and nothing held.
+  waits = 0;
+  ASSERT_TRUE(reported.BuildFromDefinition(
+      Definition().c_str(), Install().c_str(), BuildOptions(), &report));
+  EXPECT_EQ(report.registry, RegistryDeletion::kNotDeleted);
+  EXPECT_FALSE(report.registryHeldInstallPath);
+}
+
+TEST_F(BuilderTest, ReportOfGamesThatDoNotStart) {
+  struct Case {
+    const char* gameExe;
+    VersionAnswer answer;
+  };
+  const Case cases[] = {
+      {"missing.exe", VersionAnswer::kNotStarted},
+      {"game.exe\" -x", VersionAnswer::kQuoteInPath},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gameExe);
+    WriteDefinition(std::string("[Description]\nRelDir=bin\nGameExe=") +
+                    c.gameExe + "\nLangDef=nothing.def\n");
+    GameInfo info;
+    BuildReport report;
+    // All three queries end the same way and store 0; the language file
+    // is reported missing; no key is named without a version.
+    ASSERT_TRUE(info.BuildFromDefinition(
+        Definition().c_str(), Install().c_str(), BuildOptions(), &report));
+    for (const VersionQuery& query : report.versions) {
+      EXPECT_EQ(query.answer, c.answer);
+      EXPECT_EQ(query.value, 0u);
+    }
+    EXPECT_NE(report.gameExePath.find(c.gameExe), std::string::npos);
+    EXPECT_FALSE(report.languageOpened);
+    EXPECT_EQ(report.registry, RegistryDeletion::kNotTried);
+  }
+  // A definition without GameExe stops before any of it.
+  WriteDefinition("[Description]\nSets=1\n");
+  platform::FaultInjector faults;
+  GameInfo info;
+  BuildReport report;
+  EXPECT_FALSE(info.BuildFromDefinition(Definition().c_str(), Install().c_str(),
+                                        BuildOptions(), &report));
+  EXPECT_FALSE(report.headerValid);
+  EXPECT_FALSE(report.saved);
+}
+
+TEST_F(BuilderTest, TimeoutOptionBoundsEachQuery) {
+  AddGame("-GETMAJORVER hang\n-GETMINORVER 2\n-GETBUILDVER 3\n");
+  WriteDefinition(kHeader);
+  GameInfo info;
+  BuildReport report;
+  BuildOptions options;
+  options.versionTimeoutMs = 200;
+  // The hanging game is ended after about the given time, not 60 s.
+  ASSERT_TRUE(info.BuildFromDefinition(Definition().c_str(), Install().c_str(),
+                                       options, &report));
+  EXPECT_EQ(report.versions[0].answer, VersionAnswer::kTimedOut);
+  EXPECT_GE(report.versions[0].elapsedMs, 150u);
+  EXPECT_LT(report.versions[0].elapsedMs, 20000u);
+  EXPECT_EQ(info._gameInfo.dwMinorVer, 2u);
+}
+
 // ---- the set scan ----------------------------------------------------------
 
 TEST_F(BuilderTest, ScanSkipsZipsDotNamesAndExcludedNames) {
