@@ -501,11 +501,12 @@ int RunCheckCommand(int argc, char** argv) {
   if (missing) return Usage(("no file '" + updater + "' in PATCHDIR").c_str());
 
   RunCheck(result);
-  result.findings.Print(stderr, "check");
   if (json)
     PrintJson(result);
   else
     PrintText(result);
+  std::fflush(stdout);  // the outcome first, then what looks wrong
+  result.findings.Print(stderr, "check");
   if (result.outcome != UpdateOutcome::kFilesReplaced) return kExitFailed;
   return strict && !result.findings.Empty() ? kExitWarnings : kExitOk;
 }

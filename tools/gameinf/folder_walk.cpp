@@ -30,7 +30,11 @@ void ListInto(const std::string& root, const std::string& relative,
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   std::string path = folder;
-  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+  // A folder written with '/' alone (a Linux path) goes on with '/'.
+  bool slashes = folder.find('/') != std::string::npos &&
+                 folder.find('\\') == std::string::npos;
+  if (path.empty() || (path.back() != '\\' && path.back() != '/'))
+    path += slashes ? '/' : '\\';
   return path + name;
 }
 

@@ -15,7 +15,9 @@ struct TreeEntry {
   std::uint64_t size = 0;  // files: bytes (0 when it cannot be opened)
 };
 
-// `folder` + '\' (unless it already ends in '\' or '/') + `name`.
+// `folder` + '\' (unless it already ends in '\' or '/') + `name`; '/' in
+// place of '\' when the folder is written with '/' alone. The platform's
+// calls take either; this keeps a printed path in one style.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 // The entries of one folder without "." and "..", sorted by name (byte

@@ -92,8 +92,8 @@ std::string DefaultUpdater() {
   std::uint32_t length = platform::Current().moduleFileName(own, sizeof own);
   if (length == 0 || length >= sizeof own) return std::string();
   std::string folder = FolderOf(std::string(own, length));
-  std::string buildTree = JoinPath(
-      JoinPath(JoinPath(JoinPath(folder, ".."), ".."), "app"), "update");
+  std::string buildTree =
+      JoinPath(JoinPath(FolderOf(FolderOf(folder)), "app"), "update");
   for (const std::string& place : {folder, buildTree})
     for (const char* name : {"update.exe", "update"}) {
       std::string candidate = JoinPath(place, name);
@@ -333,6 +333,7 @@ int RunMakePatchCommand(int argc, char** argv) {
     findings.Add(
         "NEW holds no file that OLD lacks or holds otherwise: the patch run "
         "would report that nothing was copied");
+  std::fflush(stdout);  // the list first, then what is wrong with it
   findings.Print(stderr, "make-patch");
   std::uint64_t added = 0;
   for (const PatchFile& file : files) added += file.added ? 1 : 0;

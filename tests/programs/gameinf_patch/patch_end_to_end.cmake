@@ -16,6 +16,11 @@ function(make_build dir version major minor)
   file(MAKE_DIRECTORY "${dir}/Data" "${dir}/Saves")
   file(COPY_FILE "${GAME}" "${dir}/game.exe")
   file(APPEND "${dir}/game.exe" "build ${version}")
+  file(SIZE "${dir}/game.exe" size)
+  if(size GREATER accepted)
+    message(FATAL_ERROR "the game stand-in (${size} bytes) is larger than "
+            "the game.exe size the patch run knows (${accepted})")
+  endif()
   execute_process(COMMAND truncate -s ${accepted} "${dir}/game.exe")
   file(CHMOD "${dir}/game.exe" PERMISSIONS OWNER_READ OWNER_WRITE
        OWNER_EXECUTE)
