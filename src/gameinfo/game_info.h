@@ -101,7 +101,8 @@ class GameInfo {
                                  const char* versionSwitch);
   std::uint32_t QueryGameVersion(const char* installDir,
                                  const char* versionSwitch,
-                                 std::uint32_t timeoutMs, VersionQuery* query);
+                                 const BuildOptions& options,
+                                 VersionQuery* query);
   std::uint16_t ReadLanguageIndex(const char* installDir);
   std::uint16_t ReadLanguageIndex(const char* installDir, BuildReport* report);
   void CountSetFiles(const char* folder, std::uint32_t setIndex);

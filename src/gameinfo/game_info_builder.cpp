@@ -7,8 +7,12 @@
 //    instead of one walk per set; the counts are the same. CountSetFiles
 //    keeps the one-set meaning and uses the same walk.
 //  - The version query sleeps while the game runs (waking for messages to
-//    drain them) and gives up after kGameVersionTimeoutMs, ending the game;
-//    the field is 0 then. A path holding a double quote is not started.
+//    drain them) and gives up after BuildOptions::versionTimeoutMs (by
+//    default kGameVersionTimeoutMs), ending the game; the field is 0 then.
+//    A path holding a double quote is not started.
+//  - A caller may ask for a BuildReport of what the build found out on the
+//    way; the report reads the registry key's InstallPath before deleting
+//    the key, and changes nothing else.
 //  - The registry key is deleted only for a version text that is not empty
 //    and holds no backslash, so the definition file cannot name another key.
 //  - An "Exlude" value longer than kMaxExcludeLength characters is cut to
@@ -388,8 +392,8 @@ bool GameInfo::BuildFromDefinition(const char* definitionFile,
   const char* switches[3] = {"-GETMAJORVER", "-GETMINORVER", "-GETBUILDVER"};
   std::uint32_t* versions[3] = {&h.dwMajorVer, &h.dwMinorVer, &h.dwBuildVer};
   for (int i = 0; i < 3; ++i) {
-    *versions[i] = QueryGameVersion(
-        installDir, switches[i], options.versionTimeoutMs, &found.versions[i]);
+    *versions[i] =
+        QueryGameVersion(installDir, switches[i], options, &found.versions[i]);
   }
   found.gameExePath = GameExePath(installDir).GetText();
 
@@ -489,17 +493,18 @@ void GameInfo::ReadInstallPath(const char* subkey, BuildReport* report) {
 
 std::uint32_t GameInfo::QueryGameVersion(const char* installDir,
                                          const char* versionSwitch) {
-  return QueryGameVersion(installDir, versionSwitch, kGameVersionTimeoutMs,
-                          nullptr);
+  return QueryGameVersion(installDir, versionSwitch, BuildOptions(), nullptr);
 }
 
 // Starts the game executable with `versionSwitch` and returns its exit code;
 // 0 when it cannot be started, when its path holds a double quote (which
 // would end the quoted program name early), or when it does not end within
-// `timeoutMs` (it is ended then). `query` (may be null) receives how it went.
+// options.versionTimeoutMs (it is ended then). options.waiting, when set,
+// hears once that the game has not ended after options.noticeAfterMs.
+// `query` (may be null) receives how it went.
 std::uint32_t GameInfo::QueryGameVersion(const char* installDir,
                                          const char* versionSwitch,
-                                         std::uint32_t timeoutMs,
+                                         const BuildOptions& options,
                                          VersionQuery* query) {
   const platform::Ops& os = platform::Current();
   VersionQuery unused;
@@ -528,17 +533,30 @@ std::uint32_t GameInfo::QueryGameVersion(const char* installDir,
   }
 
   const Clock::time_point deadline =
-      start + std::chrono::milliseconds(timeoutMs);
+      start + std::chrono::milliseconds(options.versionTimeoutMs);
+  // The notice is due once, before the deadline, when someone listens.
+  const Clock::time_point noticeAt =
+      start + std::chrono::milliseconds(options.noticeAfterMs);
+  bool noticeDue = options.waiting && noticeAt < deadline;
   std::uint32_t code = 0;
   bool ended = false;
   result.answer = VersionAnswer::kTimedOut;
   for (;;) {
+    Clock::time_point until = noticeDue ? noticeAt : deadline;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - Clock::now())
+                    until - Clock::now())
                     .count();
+    if (left <= 0 && noticeDue) {
+      noticeDue = false;
+      options.waiting(path.GetText(), result.versionSwitch,
+                      options.versionTimeoutMs, options.context);
+      continue;
+    }
     if (left <= 0) break;
     platform::WaitResult waited =
         os.waitProcessOrMessage(process, static_cast<std::uint32_t>(left));
+    // The wait up to the notice is over: the loop gives it, then waits on.
+    if (waited == platform::WaitResult::kTimedOut && noticeDue) continue;
     if (waited == platform::WaitResult::kMessageWaiting) {
       PumpMessages();
       continue;

@@ -71,6 +71,12 @@ std::string LinkSectionName(std::uint32_t number);
 struct BuildOptions {
   // The longest wait for each of the three version queries.
   std::uint32_t versionTimeoutMs = kGameVersionTimeoutMs;
+  // Called once per query when the game has not ended after noticeAfterMs,
+  // so that a caller can say what it is waiting for; null: no notice.
+  void (*waiting)(const char* gameExePath, const char* versionSwitch,
+                  std::uint32_t timeoutMs, void* context) = nullptr;
+  std::uint32_t noticeAfterMs = 0;
+  void* context = nullptr;
 };
 
 // How one version query ended.

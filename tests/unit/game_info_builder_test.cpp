@@ -634,6 +634,35 @@ TEST_F(BuilderTest, TimeoutOptionBoundsEachQuery) {
   EXPECT_EQ(info._gameInfo.dwMinorVer, 2u);
 }
 
+TEST_F(BuilderTest, WaitingNoticeComesOnceForAGameThatTakesLong) {
+  AddGame("-GETMAJORVER hang\n-GETMINORVER 2\n-GETBUILDVER 3\n");
+  WriteDefinition(kHeader);
+  static std::vector<std::string> notices;
+  notices.clear();
+  BuildOptions options;
+  options.versionTimeoutMs = 600;
+  options.noticeAfterMs = 100;
+  options.waiting = [](const char* path, const char* versionSwitch,
+                       std::uint32_t timeoutMs, void* context) {
+    EXPECT_NE(std::string(path).find("game.exe"), std::string::npos);
+    EXPECT_EQ(timeoutMs, 600u);
+    EXPECT_EQ(context, &notices);
+    notices.push_back(versionSwitch);
+  };
+  options.context = &notices;
+  GameInfo info;
+  BuildReport report;
+  // Only the hanging question is noticed, once, and it still times out at
+  // the given time; the quick answers are not held up.
+  ASSERT_TRUE(info.BuildFromDefinition(Definition().c_str(), Install().c_str(),
+                                       options, &report));
+  EXPECT_EQ(notices, std::vector<std::string>{"-GETMAJORVER"});
+  EXPECT_EQ(report.versions[0].answer, VersionAnswer::kTimedOut);
+  EXPECT_GE(report.versions[0].elapsedMs, 550u);
+  EXPECT_EQ(report.versions[1].answer, VersionAnswer::kAnswered);
+  EXPECT_EQ(info._gameInfo.dwBuildVer, 3u);
+}
+
 // ---- the set scan ----------------------------------------------------------
 
 TEST_F(BuilderTest, ScanSkipsZipsDotNamesAndExcludedNames) {

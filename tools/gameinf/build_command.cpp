@@ -25,7 +25,7 @@ const char kBuildHelp[] =
     "  - starts the game (INSTALLDIR/RelDir/GameExe) three times with\n"
     "    -GETMAJORVER, -GETMINORVER and -GETBUILDVER; its exit codes are the\n"
     "    version; each run is ended after SECONDS (default 60) and then\n"
-    "    counts 0;\n"
+    "    counts 0 (after 3 s of waiting it says so);\n"
     "  - reads the language index from the first two bytes of\n"
     "    INSTALLDIR/LangDir/LangDef;\n"
     "  - DELETES the registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath\n"
@@ -52,6 +52,9 @@ const char kBuildHelp[] =
 
 namespace {
 
+// How long the game may take to answer before gameinf says it is waiting.
+constexpr std::uint32_t kWaitingNoticeMs = 3000;
+
 // The profile functions of Windows look a bare file name up in the Windows
 // folder, so the definition file is handed on with its full path.
 std::string FullPath(const char* path) {
@@ -76,6 +79,17 @@ std::string Seconds(std::uint32_t ms) {
   else
     std::snprintf(text, sizeof text, "%.1f s", ms / 1000.0);
   return text;
+}
+
+// Says, once per question, that the game has not answered yet, so that a
+// long wait is not a silent one.
+void SayWaiting(const char* gameExePath, const char* versionSwitch,
+                std::uint32_t timeoutMs, void*) {
+  std::fprintf(stderr,
+               "gameinf build: waiting for %s %s to end (it is ended after "
+               "%s; --timeout sets the wait)\n",
+               Printable(gameExePath).c_str(), versionSwitch,
+               Seconds(timeoutMs).c_str());
 }
 
 // The folder part of `path` (up to its last separator) and the name.
@@ -203,6 +217,8 @@ void AddRegistryFindings(const BuildReport& report, Findings* findings) {
 int RunBuildCommand(int argc, char** argv) {
   bool strict = false;
   BuildOptions options;
+  options.waiting = SayWaiting;
+  options.noticeAfterMs = kWaitingNoticeMs;
   const char* operands[2] = {nullptr, nullptr};
   int operandCount = 0;
   for (int i = 1; i < argc; ++i) {
