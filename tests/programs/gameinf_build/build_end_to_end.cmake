@@ -7,6 +7,15 @@ file(MAKE_DIRECTORY "${install}/bin" "${install}/lang")
 
 include(${CMAKE_CURRENT_LIST_DIR}/../run_checks.cmake)
 
+# `run` for gameinf build: the line that says it is still waiting for the
+# game (after 3 s, which a slow machine may reach) is progress, not a
+# finding, and is left out of what the checks see.
+macro(run_build expected_code output_var error_var)
+  run(${expected_code} ${output_var} ${error_var} ${ARGN})
+  string(REGEX REPLACE "gameinf build: waiting for [^\n]*\n" ""
+         ${error_var} "${${error_var}}")
+endmacro()
+
 # The installation: the game stand-in answering 3, 14 and 159, a language
 # file of the bytes 1 and 0 (German), and some data.
 file(COPY_FILE "${GAME}" "${install}/bin/game.exe")
@@ -48,14 +57,14 @@ endif()
 
 # A good definition builds and exits 0, even under --strict once the key
 # it deletes is gone; show gives the fields back.
-run(0 out err "${TOOL}" build "${WORK}/definition.ini" "${install}")
+run_build(0 out err "${TOOL}" build "${WORK}/definition.ini" "${install}")
 expect_in("${out}" "wrote game.inf")
 expect_in("${out}" "version 3.14.159")
 file(READ "${install}/game.inf" cleanBuild HEX)
 # Its one finding: the key of version 1.0 that it deleted.
 expect_once("${err}" "deleted the registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath Software\\1.0 (the key named by Version=)")
 expect_lines_begin_with("${err}" "gameinf build: warning: ")
-run(0 out err "${TOOL}" build --strict "${WORK}/definition.ini" "${install}")
+run_build(0 out err "${TOOL}" build --strict "${WORK}/definition.ini" "${install}")
 if(NOT err STREQUAL "")
   message(FATAL_ERROR "a clean definition gave findings:\n${err}")
 endif()
@@ -150,7 +159,7 @@ foreach(scenario mistakes silent unstartable elsewhere)
   # Under --strict the findings give exit 3, and game.inf is written all
   # the same.
   file(REMOVE "${install}/game.inf")
-  run(3 out err "${TOOL}" build --strict --timeout 1 "${WORK}/${scenario}.ini"
+  run_build(3 out err "${TOOL}" build --strict --timeout 1 "${WORK}/${scenario}.ini"
       "${install}")
   expect_in("${out}" "wrote game.inf")
   if(NOT EXISTS "${install}/game.inf")
@@ -181,7 +190,7 @@ endforeach()
 file(WRITE "${install}/bin/exit_with.txt"
      "-GETMAJORVER 3\n-GETMINORVER 14\n-GETBUILDVER 159\n")
 file(REMOVE "${install}/bin/exit_with.log" "${install}/bin/notes.exe")
-run(0 out err "${TOOL}" build "${WORK}/definition.ini" "${install}")
+run_build(0 out err "${TOOL}" build "${WORK}/definition.ini" "${install}")
 file(READ "${install}/game.inf" again HEX)
 if(NOT again STREQUAL cleanBuild)
   message(FATAL_ERROR "the same definition wrote another game.inf")
@@ -190,17 +199,17 @@ endif()
 # A missing definition file, and one without GameExe, fail with a message
 # on stderr and exit 1; the builder's "Warning" box is printed there, never
 # shown (a build script must not wait for a click).
-run(1 out err "${TOOL}" build "${WORK}/missing.ini" "${install}")
+run_build(1 out err "${TOOL}" build "${WORK}/missing.ini" "${install}")
 expect_in("${err}" "not found")
 file(WRITE "${WORK}/no_exe.ini" "[Description]\nSets=1\n")
-run(1 out err "${TOOL}" build "${WORK}/no_exe.ini" "${install}")
+run_build(1 out err "${TOOL}" build "${WORK}/no_exe.ini" "${install}")
 expect_in("${err}" "gameinf: Warning: The game.inf header is not valid. / Please check the definition file ")
 expect_in("${err}" "gives no GameExe in its [Description] section; nothing was written")
 # Usage errors exit 2; help exits 0.
 run(2 out err "${TOOL}" build "${WORK}/definition.ini")
 run(2 out err "${TOOL}" build --timeout 0 "${WORK}/definition.ini" "${install}")
 run(2 out err "${TOOL}" build --bogus "${WORK}/definition.ini" "${install}")
-run(0 out err "${TOOL}" build --help)
+run_build(0 out err "${TOOL}" build --help)
 expect_in("${out}" "usage: gameinf build [--strict] [--timeout SECONDS] DEFINITION INSTALLDIR")
 expect_in("${out}" "exit codes: 0 written")
 file(REMOVE_RECURSE "${WORK}")
