@@ -39,6 +39,10 @@ using platform::Handle;
 using platform::kInvalidHandle;
 using platform::Ops;
 
+// Files from this size on are large enough for their old content's cache
+// to be worth letting go before the copy.
+constexpr std::uint64_t kLargeFile = std::uint64_t{1} << 20;
+
 std::string Numbered(const std::string& folder, std::size_t n,
                      const char* suffix) {
   return folder + '\\' + std::to_string(n) + suffix;
@@ -183,8 +187,10 @@ bool Stage(const Ops& os, const WorkArea& area, const char* sourceDir,
     // The old content is not read again (it is kept only as a backup), so
     // its cached pages are let go first and their memory takes the copy:
     // a large copy is several times faster into memory that is already in
-    // use than into memory the system must first provide.
-    if (IsReplacement(entry)) os.releaseCache(target.c_str());
+    // use than into memory the system must first provide. Small files gain
+    // nothing that pays for the extra calls.
+    if (IsReplacement(entry) && entry.size >= kLargeFile)
+      os.releaseCache(target.c_str());
     std::string source = JoinPath(sourceDir, entry.path);
     if (source.empty() ||
         !os.copyFile(source.c_str(), area.Staged(n).c_str(), true))

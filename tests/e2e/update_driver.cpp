@@ -301,6 +301,10 @@ struct Scenario {
   const char* caption;
   UINT icon;
   bool changes;  // the installation receives the patch
+  // The updater's name in the patch folder (a browser may have renamed it).
+  const char* updaterName = "update.exe";
+  // The registry names the patch folder itself as the installation.
+  bool installIsPatch = false;
 };
 
 const char kGameClass[] = "BrenvickMainWindow";
@@ -367,7 +371,7 @@ void RunScenario(const Scenario& s, const std::string& updateExe,
                        FILE_ATTRIBUTE_READONLY);
 
   // The patch folder.
-  if (!CopyFileA(updateExe.c_str(), Join(patch, "update.exe").c_str(), FALSE))
+  if (!CopyFileA(updateExe.c_str(), Join(patch, s.updaterName).c_str(), FALSE))
     Fail(s.name, "update.exe not copied into the patch folder");
   int patchFiles = 0;
   if (s.patch != Patch::kNothing) {
@@ -378,7 +382,16 @@ void RunScenario(const Scenario& s, const std::string& updateExe,
     patchFiles = 3;
   }
 
-  if (!SetInstallPath(s.registry, install))
+  if (s.installIsPatch) {
+    // An installation's game.inf and game.exe in the patch folder, so that
+    // the run gets as far as the copy.
+    if (!CopyFileA(Join(install, "game.inf").c_str(),
+                   Join(patch, "game.inf").c_str(), FALSE))
+      Fail(s.name, "game.inf not copied into the patch folder");
+  }
+  Tree patchBefore;
+  ReadTree(patch, "", &patchBefore);
+  if (!SetInstallPath(s.registry, s.installIsPatch ? patch : install))
     Fail(s.name, "registry value not set");
 
   Tree before;
@@ -388,7 +401,7 @@ void RunScenario(const Scenario& s, const std::string& updateExe,
     Tree patchTree;
     ReadTree(patch, "", &patchTree);
     for (const auto& file : patchTree)
-      if (lstrcmpiA(file.first.c_str(), "update.exe") != 0)
+      if (lstrcmpiA(file.first.c_str(), s.updaterName) != 0)
         expected[file.first] = file.second;
   }
 
@@ -412,7 +425,7 @@ void RunScenario(const Scenario& s, const std::string& updateExe,
   }
 
   // Run update.exe from its patch folder.
-  std::string program = Join(patch, "update.exe");
+  std::string program = Join(patch, s.updaterName);
   std::string commandLine = "\"" + program + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -462,6 +475,9 @@ void RunScenario(const Scenario& s, const std::string& updateExe,
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
   if (gameWindow) DestroyWindow(gameWindow);
 
+  Tree patchAfter;
+  ReadTree(patch, "", &patchAfter);
+  if (patchAfter != patchBefore) Fail(s.name, "the patch folder changed");
   Tree after;
   ReadTree(install, "", &after);
   if (after != expected) {
@@ -524,6 +540,12 @@ int main(int argc, char** argv) {
       {"InstallPath not text", Registry::kNumber, true, 1, Patch::kGameAndData,
        false, false, false, false, IDS_NO_INSTALLATION, 0, "Error", kWarn,
        false},
+      {"updater renamed by a browser is not copied in", Registry::kPath, true,
+       0, Patch::kGameAndData, false, false, false, false, IDS_FILES_REPLACED,
+       0, "Info", kInfo, true, "update (1).exe"},
+      {"registry names the patch folder: nothing copied", Registry::kPath, true,
+       0, Patch::kGameAndData, false, false, false, false, IDS_NOTHING_COPIED,
+       0, "Error", kWarn, false, "update.exe", true},
   };
   for (const Scenario& scenario : kScenarios)
     RunScenario(scenario, updateExe, work, markers);

@@ -187,14 +187,12 @@ bool CloseFile(Handle file) {
 // RENAME_NOREPLACE decides that in the same step as the rename, so nothing
 // planted between a look and the rename can be replaced. A target that
 // another opener holds under the sharing emulation cannot be replaced, as on
-// Win32. Folders are not moved, as MoveFileExA across a volume would not.
+// Win32.
 bool MoveFile(const char* from, const char* to, bool replaceExisting) {
   if (!from || !to) return false;
   std::string source = NativePath(from);
   std::string target = NativePath(to);
   struct stat info;
-  if (::lstat(source.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-    return false;
   if (!replaceExisting) {
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
                     RENAME_NOREPLACE) == 0)
