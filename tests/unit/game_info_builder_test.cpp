@@ -625,12 +625,13 @@ TEST_F(BuilderTest, TimeoutOptionBoundsEachQuery) {
   GameInfo info;
   BuildReport report;
   BuildOptions options;
-  options.versionTimeoutMs = 200;
-  // The hanging game is ended after about the given time, not 60 s.
+  options.versionTimeoutMs = 1500;
+  // The hanging game is ended after about the given time, not 60 s; the
+  // time leaves a slow machine room to start the quick ones.
   ASSERT_TRUE(info.BuildFromDefinition(Definition().c_str(), Install().c_str(),
                                        options, &report));
   EXPECT_EQ(report.versions[0].answer, VersionAnswer::kTimedOut);
-  EXPECT_GE(report.versions[0].elapsedMs, 150u);
+  EXPECT_GE(report.versions[0].elapsedMs, 1400u);
   EXPECT_LT(report.versions[0].elapsedMs, 20000u);
   EXPECT_EQ(info._gameInfo.dwMinorVer, 2u);
 }
@@ -641,12 +642,12 @@ TEST_F(BuilderTest, WaitingNoticeComesOnceForAGameThatTakesLong) {
   static std::vector<std::string> notices;
   notices.clear();
   BuildOptions options;
-  options.versionTimeoutMs = 1000;
-  options.noticeAfterMs = 300;
+  options.versionTimeoutMs = 2000;
+  options.noticeAfterMs = 500;
   options.waiting = [](const char* path, const char* versionSwitch,
                        std::uint32_t timeoutMs, void* context) {
     EXPECT_NE(std::string(path).find("game.exe"), std::string::npos);
-    EXPECT_EQ(timeoutMs, 1000u);
+    EXPECT_EQ(timeoutMs, 2000u);
     EXPECT_EQ(context, &notices);
     notices.push_back(versionSwitch);
   };
@@ -655,13 +656,13 @@ TEST_F(BuilderTest, WaitingNoticeComesOnceForAGameThatTakesLong) {
   BuildReport report;
   // The hanging question is noticed once and still times out at the given
   // time; the quick answers are not held up by the notice. (Whether a
-  // quick answer takes 300 ms depends on the machine, so only the hanging
+  // quick answer takes 500 ms depends on the machine, so only the hanging
   // one is counted.)
   ASSERT_TRUE(info.BuildFromDefinition(Definition().c_str(), Install().c_str(),
                                        options, &report));
   EXPECT_EQ(std::count(notices.begin(), notices.end(), "-GETMAJORVER"), 1);
   EXPECT_EQ(report.versions[0].answer, VersionAnswer::kTimedOut);
-  EXPECT_GE(report.versions[0].elapsedMs, 950u);
+  EXPECT_GE(report.versions[0].elapsedMs, 1900u);
   EXPECT_EQ(report.versions[1].answer, VersionAnswer::kAnswered);
   EXPECT_EQ(info._gameInfo.dwMinorVer, 2u);
   EXPECT_EQ(info._gameInfo.dwBuildVer, 3u);

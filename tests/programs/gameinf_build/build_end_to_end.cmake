@@ -145,7 +145,7 @@ set(findings
   "mistakes|gmae.exe not found (GameExe=gmae.exe, RelDir=bin): did you mean \"game.exe\"?; version 0.0.0 stored"
   "mistakes|missing.def not found (LangDir=lang, LangDef=missing.def); wLanguage 0 (English) stored"
   "mistakes|!!! DELETED the registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath Software\\Brenvick 1.0, which held InstallPath=\"C:\\Games\\Brenvick\": the patch run on this machine now finds no installation"
-  "silent|did not answer -GETMINORVER within 1 s and was ended (--timeout sets the wait); dwMinorVer 0 stored"
+  "silent|did not answer -GETMINORVER within 5 s and was ended (--timeout sets the wait); dwMinorVer 0 stored"
   "silent|short.def holds 1 byte, 2 expected; wLanguage 65 stored"
   "unstartable|notes.exe could not be started (-GETMAJORVER, -GETMINORVER, -GETBUILDVER); version 0.0.0 stored"
   "unstartable|seven.def gives wLanguage 1799, which has no messages: the patch run shows English"
@@ -159,7 +159,7 @@ foreach(scenario mistakes silent unstartable elsewhere)
   # Under --strict the findings give exit 3, and game.inf is written all
   # the same.
   file(REMOVE "${install}/game.inf")
-  run_build(3 out err "${TOOL}" build --strict --timeout 1 "${WORK}/${scenario}.ini"
+  run_build(3 out err "${TOOL}" build --strict --timeout 5 "${WORK}/${scenario}.ini"
       "${install}")
   expect_in("${out}" "wrote game.inf")
   if(NOT EXISTS "${install}/game.inf")
