@@ -527,8 +527,8 @@ TEST_F(BuilderTest, ReportTellsWhatTheBuildFoundAndChangesNothingWritten) {
   WriteDefinition(
       "[Description]\nGameExe=game.exe\nRelDir=bin\nVersion=9\nLangDir=lang\n"
       "LangDef=one.def\nGameClass=" +
-      std::string(40, 'c') +
-      "\nSets=1\n[Set01]\nExlude=" + std::string(200, 'x') + "\n");
+      std::string(40, 'c') + "\nSets=1\n[Set01]\nExlude=@@exit_with.log@" +
+      std::string(200, 'x') + "\n");
   // The hanging query is timed out at once.
   platform::FaultInjector faults;
   FakeRegistry::Install(faults);
@@ -541,14 +541,13 @@ TEST_F(BuilderTest, ReportTellsWhatTheBuildFoundAndChangesNothingWritten) {
   };
 
   // A plain build, then one that reports: the same game.inf byte for byte.
-  // The game's log beside it is counted too: each build starts it afresh.
-  fs::remove(InstallPath("bin/exit_with.log"));
+  // (The set leaves out the game's log, which a run that is ended at once
+  // may or may not have written to.)
   GameInfo plain;
   ASSERT_TRUE(Build(plain));
   std::vector<std::uint8_t> plainBytes = scratch_.Read("install/game.inf");
   waits = 0;
   FakeRegistry::present = true;
-  fs::remove(InstallPath("bin/exit_with.log"));
   GameInfo reported;
   BuildReport report;
   ASSERT_TRUE(reported.BuildFromDefinition(
