@@ -1,5 +1,8 @@
-// gameinf show [--json] DIR: loads DIR/game.inf and prints every header
-// field, every set record and every link record.
+// gameinf show [--json] DIR: loads DIR/game.inf and prints a short summary
+// for people, then every header field, every set record and every link
+// record. A header that looks implausible (a size other than 1752, texts
+// without their terminating NUL, no executable, tables missing) is named on
+// standard error, and what was read is printed all the same.
 //
 // Text form: one "name: value" line per field. Texts are quoted, with '"'
 // and '\' escaped and every control or non-ASCII byte written as \xNN, so
@@ -14,8 +17,31 @@
 #include <vector>
 
 #include "commands.h"
+#include "console.h"
 #include "gameinfo/game_info.h"
 #include "platform/windows_1252.h"
+#include "update/message_catalogue.h"
+
+const char kShowHelp[] =
+    "usage: gameinf show [--json] DIR\n"
+    "\n"
+    "Prints DIR/game.inf: first a summary (game version, language, "
+    "executable,\n"
+    "window class, sets and links), then every field of the header and of\n"
+    "each set and link record, by its name in the record. Texts are quoted;\n"
+    "quotes and backslashes are escaped, control and non-ASCII bytes are\n"
+    "written as \\xNN. A header that looks implausible (dwSize not 1752, a\n"
+    "text without its terminating NUL, no szGameExe, a table that could not\n"
+    "be read) is named on standard error; what was read is printed anyway.\n"
+    "\n"
+    "options:\n"
+    "  --json      the same as one JSON object: \"summary\", then the fields "
+    "by\n"
+    "              name; texts decoded from Windows-1252 to UTF-8\n"
+    "  -h, --help  this text\n"
+    "\n"
+    "exit codes: 0 printed; 1 no header could be read, or the file is\n"
+    "incomplete (what was read is still printed); 2 usage error.\n";
 
 namespace {
 
@@ -107,6 +133,149 @@ std::vector<Field> LinkFields(const LinkInfo& link) {
   };
 }
 
+// ---- summary ---------------------------------------------------------------
+
+std::string JsonString(const std::string& bytes);
+
+// The length of a text field up to its NUL; N when it has none.
+template <std::size_t N>
+std::size_t TextLength(const char (&field)[N]) {
+  const void* end = std::memchr(field, '\0', N);
+  return end ? static_cast<std::size_t>(static_cast<const char*>(end) - field)
+             : N;
+}
+
+template <std::size_t N>
+std::string TextOf(const char (&field)[N]) {
+  return std::string(field, TextLength(field));
+}
+
+// What a person reads first.
+struct Summary {
+  std::string version;      // "a.b.c"
+  std::string language;     // "German (1)"
+  std::string executable;   // szRelDir joined with szGameExe
+  std::string windowClass;  // szGameClass
+  std::uint32_t sets;
+  std::uint32_t links;
+};
+
+Summary Summarize(const GameInfo& info) {
+  const GameInfoHeader& h = info._gameInfo;
+  Summary summary;
+  summary.version = std::to_string(h.dwMajorVer) + "." +
+                    std::to_string(h.dwMinorVer) + "." +
+                    std::to_string(h.dwBuildVer);
+  const char* name = LanguageName(h.wLanguage);
+  summary.language = std::string(name ? name
+                                      : "no messages of its own, "
+                                        "the patch run shows English") +
+                     " (wLanguage " + std::to_string(h.wLanguage) + ")";
+  summary.executable = TextOf(h.szRelDir);
+  if (!summary.executable.empty() && summary.executable.back() != '\\' &&
+      summary.executable.back() != '/')
+    summary.executable += '\\';
+  summary.executable += TextOf(h.szGameExe);
+  summary.windowClass = TextOf(h.szGameClass);
+  summary.sets = h.wSets;
+  summary.links = h.wLinks;
+  return summary;
+}
+
+// What looks wrong in the record as read; one finding each.
+Findings Implausible(const GameInfo& info) {
+  const GameInfoHeader& h = info._gameInfo;
+  Findings findings;
+  if (h.dwSize != kGameInfoHeaderSize)
+    findings.Add("dwSize is " + std::to_string(h.dwSize) + ", not " +
+                 std::to_string(kGameInfoHeaderSize) +
+                 ": not a header this format writes");
+  auto terminated = [&](const char* name, std::size_t length, std::size_t width,
+                        const std::string& where) {
+    if (length == width)
+      findings.Add(where + name + " fills its " + std::to_string(width) +
+                   " bytes without a terminating NUL");
+  };
+#define GAMEINF_CHECK_TEXT(record, field, where) \
+  terminated(#field, TextLength(record.field), sizeof(record.field), where)
+  GAMEINF_CHECK_TEXT(h, szVersion, "");
+  GAMEINF_CHECK_TEXT(h, szGameExe, "");
+  GAMEINF_CHECK_TEXT(h, szGameClass, "");
+  GAMEINF_CHECK_TEXT(h, szDestDir, "");
+  GAMEINF_CHECK_TEXT(h, szRelDir, "");
+  GAMEINF_CHECK_TEXT(h, szLangDir, "");
+  GAMEINF_CHECK_TEXT(h, szLangDef, "");
+  GAMEINF_CHECK_TEXT(h, szReadMeFile, "");
+  GAMEINF_CHECK_TEXT(h, szAddDestDir, "");
+  for (std::uint32_t i = 0; h.pLinkInfo && i < h.wLinks; ++i) {
+    std::string where = "pLinkInfo[" + std::to_string(i) + "].";
+    GAMEINF_CHECK_TEXT(h.pLinkInfo[i], szName, where);
+    GAMEINF_CHECK_TEXT(h.pLinkInfo[i], szGroupName, where);
+    GAMEINF_CHECK_TEXT(h.pLinkInfo[i], szDescription, where);
+    GAMEINF_CHECK_TEXT(h.pLinkInfo[i], szTarget, where);
+  }
+#undef GAMEINF_CHECK_TEXT
+  for (std::uint32_t i = 0; h.pSets && i < h.wSets; ++i) {
+    const SetInfo& set = h.pSets[i];
+    std::string where = "pSets[" + std::to_string(i) + "].";
+    if (set.wExcludeLen > kMaxExcludeLength)
+      findings.Add(where + "wExcludeLen is " + std::to_string(set.wExcludeLen) +
+                   ", more than the " + std::to_string(kMaxExcludeLength) +
+                   " szExclude holds");
+    else if (set.szExclude[set.wExcludeLen] != '\0')
+      findings.Add(where + "szExclude has no NUL behind its " +
+                   std::to_string(set.wExcludeLen) + " characters");
+  }
+  if (h.szGameExe[0] == '\0')
+    findings.Add("szGameExe is empty: the header is not valid");
+  if (!h.pSets && h.wSets > 0)
+    findings.Add("the set table (" + Count(h.wSets, "record", "records") +
+                 ") could not be read");
+  if (!h.pLinkInfo && h.wLinks > 0)
+    findings.Add("the link table (" + Count(h.wLinks, "record", "records") +
+                 ") could not be read");
+  return findings;
+}
+
+// A text for the summary: UTF-8, control bytes as \xNN.
+std::string SummaryText(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F)
+      out += "\\x" + std::string(1, "0123456789ABCDEF"[byte >> 4]) +
+             "0123456789ABCDEF"[byte & 15];
+    else
+      out += c;
+  }
+  return windows1252::ToUtf8(out.data(), out.size());
+}
+
+std::string SummaryForm(const Summary& summary) {
+  std::string out;
+  out += "game version: " + summary.version + "\n";
+  out += "language:     " + summary.language + "\n";
+  out += "executable:   " + SummaryText(summary.executable) + "\n";
+  out += "window class: " + SummaryText(summary.windowClass) + "\n";
+  out += "tables:       " + Count(summary.sets, "set", "sets") + ", " +
+         Count(summary.links, "link", "links") + "\n";
+  return out + "\n";
+}
+
+std::string JsonSummary(const Summary& summary, const Findings& findings) {
+  std::string out = "{\n";
+  out += "    \"version\": " + JsonQuote(summary.version) + ",\n";
+  out += "    \"language\": " + JsonQuote(summary.language) + ",\n";
+  out += "    \"executable\": " + JsonString(summary.executable) + ",\n";
+  out += "    \"windowClass\": " + JsonString(summary.windowClass) + ",\n";
+  out += "    \"sets\": " + std::to_string(summary.sets) + ",\n";
+  out += "    \"links\": " + std::to_string(summary.links) + ",\n";
+  out += "    \"warnings\": [";
+  for (std::size_t i = 0; i < findings.Count(); ++i)
+    out += (i ? ", " : "") + JsonQuote(findings.Lines()[i]);
+  return out + "]\n  }";
+}
+
 // ---- text form -------------------------------------------------------------
 
 std::string Hex(unsigned char byte) {
@@ -177,7 +346,7 @@ void AppendTextTable(std::string& out, const char* name, const Record* table,
 
 std::string TextForm(const GameInfo& info) {
   const GameInfoHeader& h = info._gameInfo;
-  std::string out;
+  std::string out = SummaryForm(Summarize(info));
   AppendTextLines(out, "", HeaderFields(h));
   AppendTextTable(out, "pSets", h.pSets, h.wSets, SetFields);
   AppendTextTable(out, "pLinkInfo", h.pLinkInfo, h.wLinks, LinkFields);
@@ -187,30 +356,7 @@ std::string TextForm(const GameInfo& info) {
 // ---- JSON form -------------------------------------------------------------
 
 std::string JsonString(const std::string& bytes) {
-  std::string utf8 = windows1252::ToUtf8(bytes.data(), bytes.size());
-  std::string out = "\"";
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(utf8[i]);
-    if (utf8[i] == '"' || utf8[i] == '\\') {
-      out += '\\';
-      out += utf8[i];
-    } else if (utf8[i] == '\n') {
-      out += "\\n";
-    } else if (utf8[i] == '\r') {
-      out += "\\r";
-    } else if (utf8[i] == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      out += "\\u00" + Hex(byte);
-    } else if (byte == 0xC2 && i + 1 < utf8.size() &&
-               static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
-      // C1 control characters (U+0080..U+009F) are escaped as well.
-      out += "\\u00" + Hex(static_cast<unsigned char>(utf8[++i]));
-    } else {
-      out += utf8[i];
-    }
-  }
-  return out + "\"";
+  return JsonQuote(windows1252::ToUtf8(bytes.data(), bytes.size()));
 }
 
 std::string JsonValue(const Field& field) {
@@ -254,9 +400,11 @@ std::string JsonTable(const Record* table, std::uint32_t count,
   return out + "  ]";
 }
 
-std::string JsonForm(const GameInfo& info) {
+std::string JsonForm(const GameInfo& info, const Findings& findings) {
   const GameInfoHeader& h = info._gameInfo;
   std::string object = JsonObject(HeaderFields(h), "");
+  object.insert(
+      2, "  \"summary\": " + JsonSummary(Summarize(info), findings) + ",\n");
   object.resize(object.size() - 2);  // reopen behind the last field
   object += ",\n  \"pSets\": " + JsonTable(h.pSets, h.wSets, SetFields);
   object +=
@@ -265,7 +413,9 @@ std::string JsonForm(const GameInfo& info) {
 }
 
 int Usage() {
-  std::fputs("usage: gameinf show [--json] DIR\n", stderr);
+  std::fputs(
+      "usage: gameinf show [--json] DIR\n(gameinf show --help tells more)\n",
+      stderr);
   return kExitUsage;
 }
 
@@ -275,9 +425,13 @@ int RunShowCommand(int argc, char** argv) {
   bool json = false;
   const char* directory = nullptr;
   for (int i = 1; i < argc; ++i) {
+    if (IsHelpOption(argv[i])) {
+      std::fputs(kShowHelp, stdout);
+      return kExitOk;
+    }
     if (std::strcmp(argv[i], "--json") == 0 && !json) {
       json = true;
-    } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       std::fprintf(stderr, "gameinf show: unknown option '%s'\n", argv[i]);
       return Usage();
     } else if (!directory) {
@@ -289,23 +443,32 @@ int RunShowCommand(int argc, char** argv) {
   if (!directory) return Usage();
 
   GameInfo info;
-  if (!info.Load(directory)) {
+  bool complete = info.Load(directory);
+  if (!info.IsLoaded()) {
     TextString path(directory);
     AppendSeparator(path);
     path.Append(kGameInfoFileName);
-    if (!info.IsLoaded())
-      std::fprintf(stderr,
-                   "gameinf show: %s: no game.inf header could be read "
-                   "(missing, locked, empty or unreadable)\n",
-                   path.GetText());
-    else
-      std::fprintf(stderr,
-                   "gameinf show: %s: incomplete game.inf (empty szGameExe "
-                   "or unreadable tables)\n",
-                   path.GetText());
+    std::fprintf(stderr,
+                 "gameinf show: %s: no game.inf header could be read "
+                 "(missing, locked, empty or unreadable)\n",
+                 path.GetText());
     return kExitFailed;
   }
-  std::string out = json ? JsonForm(info) : TextForm(info);
+  // A header was read: whatever it holds is printed, with what looks wrong.
+  Findings findings = Implausible(info);
+  findings.Print(stderr, "show");
+  std::string out = json ? JsonForm(info, findings) : TextForm(info);
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+  bool printed = std::fflush(stdout) == 0;
+  if (!complete) {
+    TextString path(directory);
+    AppendSeparator(path);
+    path.Append(kGameInfoFileName);
+    std::fprintf(stderr,
+                 "gameinf show: %s: incomplete game.inf (empty szGameExe "
+                 "or unreadable tables)\n",
+                 path.GetText());
+    return kExitFailed;
+  }
+  return printed ? kExitOk : kExitFailed;
 }
