@@ -63,14 +63,11 @@ std::string FullPath(const char* path) {
   return error ? std::string(path) : full.string();
 }
 
-int Usage(const char* problem) {
-  if (problem) std::fprintf(stderr, "gameinf build: %s\n", problem);
-  std::fputs(
-      "usage: gameinf build [--strict] [--timeout SECONDS] DEFINITION "
-      "INSTALLDIR\n(gameinf build --help tells more)\n",
-      stderr);
-  return kExitUsage;
-}
+const CommandSyntax kSyntax = {
+    "build", "[--strict] [--timeout SECONDS] DEFINITION INSTALLDIR",
+    kBuildHelp};
+
+int Usage(const char* problem) { return UsageError(kSyntax, problem); }
 
 std::string Seconds(std::uint32_t ms) {
   char text[32];
@@ -219,33 +216,24 @@ int RunBuildCommand(int argc, char** argv) {
   BuildOptions options;
   options.waiting = SayWaiting;
   options.noticeAfterMs = kWaitingNoticeMs;
-  const char* operands[2] = {nullptr, nullptr};
-  int operandCount = 0;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (IsHelpOption(arg)) {
-      std::fputs(kBuildHelp, stdout);
-      return kExitOk;
-    }
-    if (std::strcmp(arg, "--strict") == 0) {
-      strict = true;
-    } else if (std::strcmp(arg, "--timeout") == 0) {
-      if (i + 1 >= argc) return Usage("--timeout needs a number of seconds");
-      char* end = nullptr;
-      double seconds = std::strtod(argv[++i], &end);
-      if (!end || *end != '\0' || !(seconds > 0) || seconds > 86400)
-        return Usage("--timeout needs a number of seconds above 0");
-      options.versionTimeoutMs = static_cast<std::uint32_t>(seconds * 1000);
-      if (options.versionTimeoutMs == 0) options.versionTimeoutMs = 1;
-    } else if (arg[0] == '-' && arg[1] != '\0') {
-      return Usage((std::string("unknown option '") + arg + "'").c_str());
-    } else if (operandCount < 2) {
-      operands[operandCount++] = arg;
-    } else {
-      return Usage("too many arguments");
-    }
+  std::string timeout;
+  std::vector<const char*> operands;
+  int parsed = ParseArguments(
+      argc, argv, kSyntax,
+      {{"--strict", &strict, nullptr, nullptr},
+       {"--timeout", nullptr, &timeout, "--timeout needs a number of seconds"}},
+      &operands);
+  if (parsed >= 0) return parsed;
+  if (!timeout.empty()) {
+    char* end = nullptr;
+    double seconds = std::strtod(timeout.c_str(), &end);
+    if (!end || *end != '\0' || !(seconds > 0) || seconds > 86400)
+      return Usage("--timeout needs a number of seconds above 0");
+    options.versionTimeoutMs = static_cast<std::uint32_t>(seconds * 1000);
+    if (options.versionTimeoutMs == 0) options.versionTimeoutMs = 1;
   }
-  if (operandCount != 2) return Usage(nullptr);
+  if (operands.size() > 2) return Usage("too many arguments");
+  if (operands.size() != 2) return Usage(nullptr);
   const char* definition = operands[0];
   const char* installDir = operands[1];
   std::string definitionPath = FullPath(definition);

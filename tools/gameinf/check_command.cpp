@@ -56,14 +56,11 @@ const char kCheckHelp[] =
 
 namespace {
 
-int Usage(const char* problem) {
-  if (problem) std::fprintf(stderr, "gameinf check: %s\n", problem);
-  std::fputs(
-      "usage: gameinf check [--json] [--strict] [--updater NAME] PATCHDIR "
-      "INSTALLDIR\n(gameinf check --help tells more)\n",
-      stderr);
-  return kExitUsage;
-}
+const CommandSyntax kSyntax = {
+    "check", "[--json] [--strict] [--updater NAME] PATCHDIR INSTALLDIR",
+    kCheckHelp};
+
+int Usage(const char* problem) { return UsageError(kSyntax, problem); }
 
 // ---- the updater as the running program ----------------------------------
 
@@ -471,25 +468,13 @@ int RunCheckCommand(int argc, char** argv) {
   bool strict = false;
   std::string updater;
   std::vector<const char*> operands;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (IsHelpOption(arg)) {
-      std::fputs(kCheckHelp, stdout);
-      return kExitOk;
-    }
-    if (std::strcmp(arg, "--json") == 0) {
-      json = true;
-    } else if (std::strcmp(arg, "--strict") == 0) {
-      strict = true;
-    } else if (std::strcmp(arg, "--updater") == 0) {
-      if (i + 1 >= argc) return Usage("--updater needs a file name");
-      updater = argv[++i];
-    } else if (arg[0] == '-' && arg[1] != '\0') {
-      return Usage((std::string("unknown option '") + arg + "'").c_str());
-    } else {
-      operands.push_back(arg);
-    }
-  }
+  int parsed = ParseArguments(
+      argc, argv, kSyntax,
+      {{"--json", &json, nullptr, nullptr},
+       {"--strict", &strict, nullptr, nullptr},
+       {"--updater", nullptr, &updater, "--updater needs a file name"}},
+      &operands);
+  if (parsed >= 0) return parsed;
   if (operands.size() != 2) return Usage(nullptr);
   CheckResult result;
   result.patchDir = operands[0];

@@ -177,3 +177,38 @@ bool IsHelpOption(const char* argument) {
   return std::strcmp(argument, "-h") == 0 ||
          std::strcmp(argument, "--help") == 0;
 }
+
+int UsageError(const CommandSyntax& syntax, const char* problem) {
+  if (problem) std::fprintf(stderr, "gameinf %s: %s\n", syntax.name, problem);
+  std::fprintf(stderr, "usage: gameinf %s %s\n(gameinf %s --help tells more)\n",
+               syntax.name, syntax.synopsis, syntax.name);
+  return kExitUsage;
+}
+
+int ParseArguments(int argc, char** argv, const CommandSyntax& syntax,
+                   const std::vector<OptionSpec>& options,
+                   std::vector<const char*>* operands) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (IsHelpOption(arg)) {
+      std::fputs(syntax.help, stdout);
+      return kExitOk;
+    }
+    if (arg[0] != '-' || arg[1] == '\0') {
+      operands->push_back(arg);
+      continue;
+    }
+    const OptionSpec* option = nullptr;
+    for (const OptionSpec& candidate : options)
+      if (std::strcmp(arg, candidate.name) == 0) option = &candidate;
+    if (!option)
+      return UsageError(syntax,
+                        (std::string("unknown option '") + arg + "'").c_str());
+    if (option->flag) *option->flag = true;
+    if (option->value) {
+      if (i + 1 >= argc) return UsageError(syntax, option->needs);
+      *option->value = argv[++i];
+    }
+  }
+  return -1;
+}

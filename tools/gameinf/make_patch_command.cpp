@@ -55,14 +55,11 @@ const char kMakePatchHelp[] =
 
 namespace {
 
-int Usage(const char* problem) {
-  if (problem) std::fprintf(stderr, "gameinf make-patch: %s\n", problem);
-  std::fputs(
-      "usage: gameinf make-patch [--updater FILE] [--strict] OLD NEW "
-      "PATCHDIR\n(gameinf make-patch --help tells more)\n",
-      stderr);
-  return kExitUsage;
-}
+const CommandSyntax kSyntax = {"make-patch",
+                               "[--updater FILE] [--strict] OLD NEW PATCHDIR",
+                               kMakePatchHelp};
+
+int Usage(const char* problem) { return UsageError(kSyntax, problem); }
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "gameinf make-patch: %s\n", Printable(text).c_str());
@@ -147,23 +144,12 @@ int RunMakePatchCommand(int argc, char** argv) {
   bool strict = false;
   std::string updater;
   std::vector<const char*> operands;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (IsHelpOption(arg)) {
-      std::fputs(kMakePatchHelp, stdout);
-      return kExitOk;
-    }
-    if (std::strcmp(arg, "--strict") == 0) {
-      strict = true;
-    } else if (std::strcmp(arg, "--updater") == 0) {
-      if (i + 1 >= argc) return Usage("--updater needs a file");
-      updater = argv[++i];
-    } else if (arg[0] == '-' && arg[1] != '\0') {
-      return Usage((std::string("unknown option '") + arg + "'").c_str());
-    } else {
-      operands.push_back(arg);
-    }
-  }
+  int parsed = ParseArguments(
+      argc, argv, kSyntax,
+      {{"--strict", &strict, nullptr, nullptr},
+       {"--updater", nullptr, &updater, "--updater needs a file"}},
+      &operands);
+  if (parsed >= 0) return parsed;
   if (operands.size() != 3) return Usage(nullptr);
   const std::string oldBuild = operands[0];
   const std::string newBuild = operands[1];

@@ -412,35 +412,18 @@ std::string JsonForm(const GameInfo& info, const Findings& findings) {
   return object + "\n}\n";
 }
 
-int Usage() {
-  std::fputs(
-      "usage: gameinf show [--json] DIR\n(gameinf show --help tells more)\n",
-      stderr);
-  return kExitUsage;
-}
+const CommandSyntax kSyntax = {"show", "[--json] DIR", kShowHelp};
 
 }  // namespace
 
 int RunShowCommand(int argc, char** argv) {
   bool json = false;
-  const char* directory = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (IsHelpOption(argv[i])) {
-      std::fputs(kShowHelp, stdout);
-      return kExitOk;
-    }
-    if (std::strcmp(argv[i], "--json") == 0 && !json) {
-      json = true;
-    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-      std::fprintf(stderr, "gameinf show: unknown option '%s'\n", argv[i]);
-      return Usage();
-    } else if (!directory) {
-      directory = argv[i];
-    } else {
-      return Usage();
-    }
-  }
-  if (!directory) return Usage();
+  std::vector<const char*> operands;
+  int parsed = ParseArguments(argc, argv, kSyntax,
+                              {{"--json", &json, nullptr, nullptr}}, &operands);
+  if (parsed >= 0) return parsed;
+  if (operands.size() != 1) return UsageError(kSyntax, nullptr);
+  const char* directory = operands[0];
 
   GameInfo info;
   bool complete = info.Load(directory);
