@@ -177,7 +177,7 @@ TEST(HeaderImage, FieldsSitAtTheirOffsets) {
 
   std::uint8_t image[kGameInfoHeaderSize];
   std::memset(image, 0x5A, sizeof(image));
-  EncodeHeader(header, image);
+  EncodeRecord(header, image);
 
   struct Expect {
     std::uint32_t offset;
@@ -222,11 +222,11 @@ TEST(HeaderImage, DecodeThenEncodeGivesBackEveryByte) {
   GameInfoHeader header;
   header.pSets = nullptr;
   header.pLinkInfo = nullptr;
-  DecodeHeader(image, &header);
+  DecodeRecord(image, &header);
   // Reserved bytes included, the image comes back unchanged, and decoding
   // leaves the table references alone.
   std::uint8_t again[kGameInfoHeaderSize];
-  EncodeHeader(header, again);
+  EncodeRecord(header, again);
   EXPECT_EQ(0, std::memcmp(image, again, sizeof(image)));
   EXPECT_EQ(nullptr, header.pSets);
   EXPECT_EQ(nullptr, header.pLinkInfo);
@@ -242,7 +242,7 @@ TEST(TableImages, SetAndLinkFieldsSitAtTheirOffsets) {
   std::memcpy(set.szExclude, "a\0b\0", 4);
   set.szExclude[127] = 'Z';
   std::uint8_t setImage[kSetInfoSize];
-  EncodeSetInfo(set, setImage);
+  EncodeRecord(set, setImage);
   // The counts come first, then the exclusion text up to the last byte.
   EXPECT_EQ(Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 'a', 0, 'b', 0}),
             Bytes(setImage, setImage + 16));
@@ -257,7 +257,7 @@ TEST(TableImages, SetAndLinkFieldsSitAtTheirOffsets) {
   SetText(link.szTarget, "T");
   link.szTarget[255] = 'E';
   std::uint8_t linkImage[kLinkInfoSize];
-  EncodeLinkInfo(link, linkImage);
+  EncodeRecord(link, linkImage);
   // Type at 0, the names at 1, 65, 129 and the target at 193 to 448.
   EXPECT_EQ(3, linkImage[0]);
   EXPECT_EQ('N', linkImage[1]);
@@ -268,10 +268,10 @@ TEST(TableImages, SetAndLinkFieldsSitAtTheirOffsets) {
 
   // Decoding gives back the same records.
   SetInfo setBack;
-  DecodeSetInfo(setImage, &setBack);
+  DecodeRecord(setImage, &setBack);
   EXPECT_EQ(0, std::memcmp(&set, &setBack, sizeof(set)));
   LinkInfo linkBack;
-  DecodeLinkInfo(linkImage, &linkBack);
+  DecodeRecord(linkImage, &linkBack);
   EXPECT_EQ(0, std::memcmp(&link, &linkBack, sizeof(link)));
 }
 
