@@ -80,7 +80,7 @@ struct GameInfoHeader {
   LinkInfo* pLinkInfo;
 };
 
-// ---- the field tables ----------------------------------------------------
+// ---- the field tables ------------------------------------------------------
 
 // How a field is stored in the image and held in its member.
 enum class FieldKind {
@@ -254,7 +254,7 @@ constexpr RecordField kAddDestDirField =
 constexpr std::uint32_t kAddDestDirOffset = kAddDestDirField.offset;
 constexpr std::uint32_t kAddDestDirSize = kAddDestDirField.width;
 
-// ---- the codec ----------------------------------------------------------
+// ---- the codec -------------------------------------------------------------
 
 namespace record_detail {
 
@@ -271,6 +271,9 @@ std::int64_t NumberAt(FieldKind kind, const std::uint8_t* member);
 // `image` (RecordLayout<Record>::size bytes), plain, dwSize as held.
 template <typename Record>
 void EncodeRecord(const Record& record, std::uint8_t* image) {
+  static_assert(
+      std::is_standard_layout_v<Record> && std::is_trivially_copyable_v<Record>,
+      "the codec reaches members by offset and copies bytes");
   record_detail::EncodeFields(RecordLayout<Record>::fields,
                               reinterpret_cast<const std::uint8_t*>(&record),
                               image);
@@ -280,6 +283,9 @@ void EncodeRecord(const Record& record, std::uint8_t* image) {
 // pointers of the header) are left alone.
 template <typename Record>
 void DecodeRecord(const std::uint8_t* image, Record* record) {
+  static_assert(
+      std::is_standard_layout_v<Record> && std::is_trivially_copyable_v<Record>,
+      "the codec reaches members by offset and copies bytes");
   record_detail::DecodeFields(RecordLayout<Record>::fields, image,
                               reinterpret_cast<std::uint8_t*>(record));
 }
@@ -298,7 +304,7 @@ const char* FieldBytes(const Record& record, const RecordField& field) {
   return reinterpret_cast<const char*>(&record) + field.memberOffset;
 }
 
-// ---- scrambling ---------------------------------------------------------
+// ---- scrambling ------------------------------------------------------------
 
 // Rotates a 32-bit word by n bits, n taken modulo 32.
 std::uint32_t RotateLeft(std::uint32_t word, std::uint32_t n);
