@@ -458,21 +458,21 @@ TEST_F(BuilderTest, BuildThenLoadGivesBackEveryField) {
   ASSERT_TRUE(loaded.Load(Install().c_str()));
   std::uint8_t a[kGameInfoHeaderSize];
   std::uint8_t b[kGameInfoHeaderSize];
-  EncodeHeader(built._gameInfo, a);
-  EncodeHeader(loaded._gameInfo, b);
+  EncodeRecord(built._gameInfo, a);
+  EncodeRecord(loaded._gameInfo, b);
   EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
   ASSERT_EQ(loaded._gameInfo.wSets, 2);
   ASSERT_EQ(loaded._gameInfo.wLinks, 2);
   for (int i = 0; i < 2; ++i) {
     std::uint8_t x[kSetInfoSize];
     std::uint8_t y[kSetInfoSize];
-    EncodeSetInfo(built._gameInfo.pSets[i], x);
-    EncodeSetInfo(loaded._gameInfo.pSets[i], y);
+    EncodeRecord(built._gameInfo.pSets[i], x);
+    EncodeRecord(loaded._gameInfo.pSets[i], y);
     EXPECT_EQ(std::memcmp(x, y, sizeof x), 0) << i;
     std::uint8_t u[kLinkInfoSize];
     std::uint8_t v[kLinkInfoSize];
-    EncodeLinkInfo(built._gameInfo.pLinkInfo[i], u);
-    EncodeLinkInfo(loaded._gameInfo.pLinkInfo[i], v);
+    EncodeRecord(built._gameInfo.pLinkInfo[i], u);
+    EncodeRecord(loaded._gameInfo.pLinkInfo[i], v);
     EXPECT_EQ(std::memcmp(u, v, sizeof u), 0) << i;
   }
   EXPECT_EQ(loaded._gameInfo.dwMajorVer, 1u);

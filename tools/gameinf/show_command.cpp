@@ -45,109 +45,52 @@ const char kShowHelp[] =
 
 namespace {
 
-enum class Kind { kNumber, kText, kBytes };
-
+// One field of a record as printed: its name and kind from the record's
+// field table, its value from the record.
 struct Field {
-  std::string name;
-  Kind kind;
-  long long number;   // kNumber
-  std::string bytes;  // kText (the text's bytes) and kBytes
+  const char* name;
+  FieldKind kind;
+  long long number;   // the number kinds
+  std::string bytes;  // kText, kNameList (the text's bytes) and kBytes
 };
 
-Field Number(const char* name, long long value) {
-  return {name, Kind::kNumber, value, std::string()};
+// The length of a text field up to its NUL; the width when it has none.
+std::size_t TextLength(const char* text, std::size_t width) {
+  const void* end = std::memchr(text, '\0', width);
+  return end ? static_cast<std::size_t>(static_cast<const char*>(end) - text)
+             : width;
 }
 
-// A text field: its bytes up to the first NUL or the end of the field.
-template <std::size_t N>
-Field Text(const char* name, const char (&field)[N]) {
-  const void* end = std::memchr(field, '\0', N);
-  std::size_t length =
-      end ? static_cast<std::size_t>(static_cast<const char*>(end) - field) : N;
-  return {name, Kind::kText, 0, std::string(field, length)};
-}
-
-// A list of NUL-separated names: every byte up to the last non-zero one.
-template <std::size_t N>
-Field NameList(const char* name, const char (&field)[N]) {
-  std::size_t length = N;
-  while (length > 0 && field[length - 1] == '\0') --length;
-  return {name, Kind::kText, 0, std::string(field, length)};
-}
-
-template <std::size_t N, typename T>
-Field Bytes(const char* name, const T (&field)[N]) {
-  return {name, Kind::kBytes, 0,
-          std::string(reinterpret_cast<const char*>(field), N)};
-}
-
-std::vector<Field> HeaderFields(const GameInfoHeader& h) {
-  return {
-      Number("dwSize", h.dwSize),
-      Number("nReserved", h.nReserved),
-      Bytes("bReserved6", h.bReserved6),
-      Number("dwReserved1", h.dwReserved1),
-      Number("dwReserved2", h.dwReserved2),
-      Number("bFlags", h.bFlags),
-      Text("szVersion", h.szVersion),
-      Text("szGameExe", h.szGameExe),
-      Text("szGameClass", h.szGameClass),
-      Text("szDestDir", h.szDestDir),
-      Text("szRelDir", h.szRelDir),
-      Text("szLangDir", h.szLangDir),
-      Text("szLangDef", h.szLangDef),
-      Bytes("szReserved", h.szReserved),
-      Number("dwMinorVer", h.dwMinorVer),
-      Number("dwMajorVer", h.dwMajorVer),
-      Number("dwBuildVer", h.dwBuildVer),
-      Number("wLanguage", h.wLanguage),
-      Bytes("bReserved1414", h.bReserved1414),
-      Text("szReadMeFile", h.szReadMeFile),
-      Number("wLinks", h.wLinks),
-      Bytes("bReserved1482", h.bReserved1482),
-      Number("dwLinkInfoWord", h.dwLinkInfoWord),
-      Number("wSets", h.wSets),
-      Bytes("bReserved1490", h.bReserved1490),
-      Number("dwSetsWord", h.dwSetsWord),
-      Text("szAddDestDir", h.szAddDestDir),
-  };
-}
-
-std::vector<Field> SetFields(const SetInfo& set) {
-  return {
-      Number("dwBytes", set.dwBytes),
-      Number("dwFiles", set.dwFiles),
-      Number("wExcludeLen", set.wExcludeLen),
-      Number("wFileExclude", set.wFileExclude),
-      NameList("szExclude", set.szExclude),
-  };
-}
-
-std::vector<Field> LinkFields(const LinkInfo& link) {
-  return {
-      Number("bType", link.bType),
-      Text("szName", link.szName),
-      Text("szGroupName", link.szGroupName),
-      Text("szDescription", link.szDescription),
-      Text("szTarget", link.szTarget),
-  };
+// Every field of `record`, in the order of its table. A text is its bytes
+// up to the first NUL; a name list every byte up to the last non-zero one.
+template <typename Record>
+std::vector<Field> FieldsOf(const Record& record) {
+  std::vector<Field> fields;
+  for (const RecordField& field : RecordLayout<Record>::fields) {
+    Field printed{field.name, field.kind, 0, std::string()};
+    if (IsNumber(field.kind)) {
+      printed.number = FieldNumber(record, field);
+    } else {
+      const char* bytes = FieldBytes(record, field);
+      std::size_t length = field.width;
+      if (field.kind == FieldKind::kText)
+        length = TextLength(bytes, field.width);
+      else if (field.kind == FieldKind::kNameList)
+        while (length > 0 && bytes[length - 1] == '\0') --length;
+      printed.bytes.assign(bytes, length);
+    }
+    fields.push_back(printed);
+  }
+  return fields;
 }
 
 // ---- summary ---------------------------------------------------------------
 
 std::string JsonString(const std::string& bytes);
 
-// The length of a text field up to its NUL; N when it has none.
-template <std::size_t N>
-std::size_t TextLength(const char (&field)[N]) {
-  const void* end = std::memchr(field, '\0', N);
-  return end ? static_cast<std::size_t>(static_cast<const char*>(end) - field)
-             : N;
-}
-
 template <std::size_t N>
 std::string TextOf(const char (&field)[N]) {
-  return std::string(field, TextLength(field));
+  return std::string(field, TextLength(field, N));
 }
 
 // What a person reads first.
@@ -182,6 +125,20 @@ Summary Summarize(const GameInfo& info) {
   return summary;
 }
 
+// One finding for each text field of `record` that fills its width without
+// a terminating NUL.
+template <typename Record>
+void TerminatedTexts(const Record& record, const std::string& where,
+                     Findings& findings) {
+  for (const RecordField& field : RecordLayout<Record>::fields) {
+    if (field.kind == FieldKind::kText &&
+        TextLength(FieldBytes(record, field), field.width) == field.width)
+      findings.Add(where + field.name + " fills its " +
+                   std::to_string(field.width) +
+                   " bytes without a terminating NUL");
+  }
+}
+
 // What looks wrong in the record as read; one finding each.
 Findings Implausible(const GameInfo& info) {
   const GameInfoHeader& h = info._gameInfo;
@@ -190,31 +147,10 @@ Findings Implausible(const GameInfo& info) {
     findings.Add("dwSize is " + std::to_string(h.dwSize) + ", not " +
                  std::to_string(kGameInfoHeaderSize) +
                  ": not a header this format writes");
-  auto terminated = [&](const char* name, std::size_t length, std::size_t width,
-                        const std::string& where) {
-    if (length == width)
-      findings.Add(where + name + " fills its " + std::to_string(width) +
-                   " bytes without a terminating NUL");
-  };
-#define GAMEINF_CHECK_TEXT(record, field, where) \
-  terminated(#field, TextLength(record.field), sizeof(record.field), where)
-  GAMEINF_CHECK_TEXT(h, szVersion, "");
-  GAMEINF_CHECK_TEXT(h, szGameExe, "");
-  GAMEINF_CHECK_TEXT(h, szGameClass, "");
-  GAMEINF_CHECK_TEXT(h, szDestDir, "");
-  GAMEINF_CHECK_TEXT(h, szRelDir, "");
-  GAMEINF_CHECK_TEXT(h, szLangDir, "");
-  GAMEINF_CHECK_TEXT(h, szLangDef, "");
-  GAMEINF_CHECK_TEXT(h, szReadMeFile, "");
-  GAMEINF_CHECK_TEXT(h, szAddDestDir, "");
-  for (std::uint32_t i = 0; h.pLinkInfo && i < h.wLinks; ++i) {
-    std::string where = "pLinkInfo[" + std::to_string(i) + "].";
-    GAMEINF_CHECK_TEXT(h.pLinkInfo[i], szName, where);
-    GAMEINF_CHECK_TEXT(h.pLinkInfo[i], szGroupName, where);
-    GAMEINF_CHECK_TEXT(h.pLinkInfo[i], szDescription, where);
-    GAMEINF_CHECK_TEXT(h.pLinkInfo[i], szTarget, where);
-  }
-#undef GAMEINF_CHECK_TEXT
+  TerminatedTexts(h, "", findings);
+  for (std::uint32_t i = 0; h.pLinkInfo && i < h.wLinks; ++i)
+    TerminatedTexts(h.pLinkInfo[i], "pLinkInfo[" + std::to_string(i) + "].",
+                    findings);
   for (std::uint32_t i = 0; h.pSets && i < h.wSets; ++i) {
     const SetInfo& set = h.pSets[i];
     std::string where = "pSets[" + std::to_string(i) + "].";
@@ -307,11 +243,15 @@ std::string EscapedText(const std::string& bytes) {
 
 std::string TextValue(const Field& field) {
   switch (field.kind) {
-    case Kind::kNumber:
+    case FieldKind::kU8:
+    case FieldKind::kU16:
+    case FieldKind::kI16:
+    case FieldKind::kU32:
       return std::to_string(field.number);
-    case Kind::kText:
+    case FieldKind::kText:
+    case FieldKind::kNameList:
       return EscapedText(field.bytes);
-    case Kind::kBytes: {
+    case FieldKind::kBytes: {
       std::string out;
       for (char c : field.bytes) {
         if (!out.empty()) out += ' ';
@@ -331,8 +271,7 @@ void AppendTextLines(std::string& out, const std::string& prefix,
 
 template <typename Record>
 void AppendTextTable(std::string& out, const char* name, const Record* table,
-                     std::uint32_t count,
-                     std::vector<Field> (*fields)(const Record&)) {
+                     std::uint32_t count) {
   if (!table) {
     out += std::string(name) + ": absent\n";
     return;
@@ -341,15 +280,15 @@ void AppendTextTable(std::string& out, const char* name, const Record* table,
          (count == 1 ? " record\n" : " records\n");
   for (std::uint32_t i = 0; i < count; ++i)
     AppendTextLines(out, std::string(name) + "[" + std::to_string(i) + "].",
-                    fields(table[i]));
+                    FieldsOf(table[i]));
 }
 
 std::string TextForm(const GameInfo& info) {
   const GameInfoHeader& h = info._gameInfo;
   std::string out = SummaryForm(Summarize(info));
-  AppendTextLines(out, "", HeaderFields(h));
-  AppendTextTable(out, "pSets", h.pSets, h.wSets, SetFields);
-  AppendTextTable(out, "pLinkInfo", h.pLinkInfo, h.wLinks, LinkFields);
+  AppendTextLines(out, "", FieldsOf(h));
+  AppendTextTable(out, "pSets", h.pSets, h.wSets);
+  AppendTextTable(out, "pLinkInfo", h.pLinkInfo, h.wLinks);
   return out;
 }
 
@@ -361,11 +300,15 @@ std::string JsonString(const std::string& bytes) {
 
 std::string JsonValue(const Field& field) {
   switch (field.kind) {
-    case Kind::kNumber:
+    case FieldKind::kU8:
+    case FieldKind::kU16:
+    case FieldKind::kI16:
+    case FieldKind::kU32:
       return std::to_string(field.number);
-    case Kind::kText:
+    case FieldKind::kText:
+    case FieldKind::kNameList:
       return JsonString(field.bytes);
-    case Kind::kBytes: {
+    case FieldKind::kBytes: {
       std::string out = "[";
       for (std::size_t i = 0; i < field.bytes.size(); ++i) {
         if (i) out += ", ";
@@ -388,13 +331,12 @@ std::string JsonObject(const std::vector<Field>& fields,
 }
 
 template <typename Record>
-std::string JsonTable(const Record* table, std::uint32_t count,
-                      std::vector<Field> (*fields)(const Record&)) {
+std::string JsonTable(const Record* table, std::uint32_t count) {
   if (!table) return "null";
   if (count == 0) return "[]";
   std::string out = "[\n";
   for (std::uint32_t i = 0; i < count; ++i) {
-    out += "    " + JsonObject(fields(table[i]), "    ");
+    out += "    " + JsonObject(FieldsOf(table[i]), "    ");
     out += i + 1 < count ? ",\n" : "\n";
   }
   return out + "  ]";
@@ -402,13 +344,12 @@ std::string JsonTable(const Record* table, std::uint32_t count,
 
 std::string JsonForm(const GameInfo& info, const Findings& findings) {
   const GameInfoHeader& h = info._gameInfo;
-  std::string object = JsonObject(HeaderFields(h), "");
+  std::string object = JsonObject(FieldsOf(h), "");
   object.insert(
       2, "  \"summary\": " + JsonSummary(Summarize(info), findings) + ",\n");
   object.resize(object.size() - 2);  // reopen behind the last field
-  object += ",\n  \"pSets\": " + JsonTable(h.pSets, h.wSets, SetFields);
-  object +=
-      ",\n  \"pLinkInfo\": " + JsonTable(h.pLinkInfo, h.wLinks, LinkFields);
+  object += ",\n  \"pSets\": " + JsonTable(h.pSets, h.wSets);
+  object += ",\n  \"pLinkInfo\": " + JsonTable(h.pLinkInfo, h.wLinks);
   return object + "\n}\n";
 }
 

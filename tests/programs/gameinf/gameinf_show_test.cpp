@@ -134,6 +134,83 @@ TEST(GameinfShow, JsonFormUsesFieldNamesAndUtf8) {
             run.out.substr(run.out.size() - 33));
 }
 
+TEST(GameinfShow, JsonFormWholeObject) {
+  ScratchFolder folder;
+  GameInfo info;
+  ASSERT_TRUE(FillSampleRecord(info));
+  ASSERT_TRUE(info.Save(folder.Path().c_str()));
+  ShowRun run = Show({"--json", folder.Path()});
+  // The summary, then every header field by name in the order of the
+  // header, then both tables as arrays of objects in record order.
+  EXPECT_EQ(0, run.code);
+  EXPECT_EQ(
+      "{\n"
+      "  \"summary\": {\n"
+      "    \"version\": \"1.2.77\",\n"
+      "    \"language\": \"German (wLanguage 1)\",\n"
+      "    \"executable\": \"bin\\\\brenvick.exe\",\n"
+      "    \"windowClass\": \"BrenvickWnd\",\n"
+      "    \"sets\": 1,\n"
+      "    \"links\": 2,\n"
+      "    \"warnings\": []\n"
+      "  },\n"
+      "  \"dwSize\": 1752,\n"
+      "  \"nReserved\": -1,\n"
+      "  \"bReserved6\": [0, 0],\n"
+      "  \"dwReserved1\": 0,\n"
+      "  \"dwReserved2\": 0,\n"
+      "  \"bFlags\": 3,\n"
+      "  \"szVersion\": \"Brenvick 1.0\",\n"
+      "  \"szGameExe\": \"brenvick.exe\",\n"
+      "  \"szGameClass\": \"BrenvickWnd\",\n"
+      "  \"szDestDir\": \"C:\\\\Spiele\\\\Brenvick\",\n"
+      "  \"szRelDir\": \"bin\",\n"
+      "  \"szLangDir\": \"lang\",\n"
+      "  \"szLangDef\": \"say \\\"hi\\\"\\u0001\",\n"
+      "  \"szReserved\": [0, 0, 0, 0, 0, 0, 0],\n"
+      "  \"dwMinorVer\": 2,\n"
+      "  \"dwMajorVer\": 1,\n"
+      "  \"dwBuildVer\": 77,\n"
+      "  \"wLanguage\": 1,\n"
+      "  \"bReserved1414\": [0, 171],\n"
+      "  \"szReadMeFile\": \"Liesmich-\xC3\xA4\xC3\xB6\xC3\xBC.txt\",\n"
+      "  \"wLinks\": 2,\n"
+      "  \"bReserved1482\": [0, 0],\n"
+      "  \"dwLinkInfoWord\": 0,\n"
+      "  \"wSets\": 1,\n"
+      "  \"bReserved1490\": [0, 0],\n"
+      "  \"dwSetsWord\": 305419896,\n"
+      "  \"szAddDestDir\": \"extra\",\n"
+      "  \"pSets\": [\n"
+      "    {\n"
+      "      \"dwBytes\": 4096,\n"
+      "      \"dwFiles\": 2,\n"
+      "      \"wExcludeLen\": 11,\n"
+      "      \"wFileExclude\": 6,\n"
+      "      \"szExclude\": \"save\\u0000\\u0000*.tmp\"\n"
+      "    }\n"
+      "  ],\n"
+      "  \"pLinkInfo\": [\n"
+      "    {\n"
+      "      \"bType\": 1,\n"
+      "      \"szName\": \"Brenvick \xE2\x82\xAC\\u0081\",\n"
+      "      \"szGroupName\": \"Quorvath\",\n"
+      "      \"szDescription\": \"tab\\there\\r\\n\",\n"
+      "      \"szTarget\": \"bin\\\\brenvick.exe\"\n"
+      "    },\n"
+      "    {\n"
+      "      \"bType\": 2,\n"
+      "      \"szName\": \"\",\n"
+      "      \"szGroupName\": \"\",\n"
+      "      \"szDescription\": \"\",\n"
+      "      \"szTarget\": \"\"\n"
+      "    }\n"
+      "  ]\n"
+      "}\n",
+      run.out);
+  EXPECT_EQ("", run.err);
+}
+
 TEST(GameinfShow, EmptyTablesPrintAsEmpty) {
   ScratchFolder folder;
   GameInfo info;
