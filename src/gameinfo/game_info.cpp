@@ -15,6 +15,12 @@ const char kTemporaryFileName[] = ".game.inf.new";
 // Bytes skipped per read when a header announces more than 1752 bytes.
 constexpr std::uint32_t kSkipChunk = 4096;
 
+// The header begins with its own size (dwSize), which Load reads first to
+// learn how much to read.
+constexpr RecordField kSizeField =
+    FieldNamed(RecordLayout<GameInfoHeader>::fields, "dwSize");
+static_assert(kSizeField.offset == 0 && kSizeField.kind == FieldKind::kU32);
+
 std::uint32_t ReadWord(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) |
          static_cast<std::uint32_t>(p[1]) << 8 |
@@ -43,9 +49,8 @@ bool SkipBytes(platform::Handle file, std::uint32_t count) {
 // bytes as read (not unscrambled). *table stays null and false comes back
 // when the memory cannot be obtained.
 template <typename Record>
-bool ReadTable(platform::Handle file, std::uint16_t count,
-               std::uint32_t recordSize,
-               void (*decode)(const std::uint8_t*, Record*), Record** table) {
+bool ReadTable(platform::Handle file, std::uint16_t count, Record** table) {
+  const std::uint32_t recordSize = RecordLayout<Record>::size;
   const std::uint32_t size = count * recordSize;
   std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow)
                                             std::uint8_t[size + 1]());
@@ -56,7 +61,7 @@ bool ReadTable(platform::Handle file, std::uint16_t count,
   bool read = platform::Current().readFile(file, bytes.get(), size, &done);
   if (read) Scramble(bytes.get(), size, true);
   for (std::uint32_t i = 0; i < count; ++i)
-    decode(bytes.get() + std::size_t{i} * recordSize, &records[i]);
+    DecodeRecord(bytes.get() + std::size_t{i} * recordSize, &records[i]);
   *table = records;
   return read;
 }
@@ -64,15 +69,16 @@ bool ReadTable(platform::Handle file, std::uint16_t count,
 // The scrambled file image of a table, or null when the memory cannot be
 // obtained. `size` receives its length.
 template <typename Record>
-std::unique_ptr<std::uint8_t[]> TableImage(
-    const Record* records, std::uint16_t count, std::uint32_t recordSize,
-    void (*encode)(const Record&, std::uint8_t*), std::uint32_t* size) {
+std::unique_ptr<std::uint8_t[]> TableImage(const Record* records,
+                                           std::uint16_t count,
+                                           std::uint32_t* size) {
+  const std::uint32_t recordSize = RecordLayout<Record>::size;
   *size = count * recordSize;
   std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow)
                                             std::uint8_t[*size + 1]());
   if (!bytes) return bytes;
   for (std::uint32_t i = 0; i < count; ++i)
-    encode(records[i], bytes.get() + std::size_t{i} * recordSize);
+    EncodeRecord(records[i], bytes.get() + std::size_t{i} * recordSize);
   Scramble(bytes.get(), *size, false);
   return bytes;
 }
@@ -265,14 +271,14 @@ bool GameInfo::Load(const char* directory) {
   if (headerRead && announced > kGameInfoHeaderSize)
     headerRead = SkipBytes(file.Get(), announced - kGameInfoHeaderSize);
   if (!headerRead) {
-    DecodeHeader(image, &_gameInfo);
+    DecodeRecord(image, &_gameInfo);
     return false;
   }
   // A first stored byte of zero means the field was stored plain (or is
   // empty); only otherwise is it unscrambled.
   if (image[kAddDestDirOffset] != 0)
     Scramble(image + kAddDestDirOffset, kAddDestDirSize, true);
-  DecodeHeader(image, &_gameInfo);
+  DecodeRecord(image, &_gameInfo);
   _gameInfo.pSets = nullptr;
   _gameInfo.pLinkInfo = nullptr;
 
@@ -280,8 +286,7 @@ bool GameInfo::Load(const char* directory) {
 
   // The tables follow each other; each is found through its count alone.
   SetInfo* sets = nullptr;
-  bool setsRead = ReadTable<SetInfo>(file.Get(), _gameInfo.wSets, kSetInfoSize,
-                                     DecodeSetInfo, &sets);
+  bool setsRead = ReadTable(file.Get(), _gameInfo.wSets, &sets);
   if (sets) {
     _gameInfo.pSets = sets;
     setRecords_ = _gameInfo.wSets;
@@ -289,8 +294,7 @@ bool GameInfo::Load(const char* directory) {
   if (!setsRead) return false;
 
   LinkInfo* links = nullptr;
-  bool linksRead = ReadTable<LinkInfo>(file.Get(), _gameInfo.wLinks,
-                                       kLinkInfoSize, DecodeLinkInfo, &links);
+  bool linksRead = ReadTable(file.Get(), _gameInfo.wLinks, &links);
   if (links) {
     _gameInfo.pLinkInfo = links;
     linkRecords_ = _gameInfo.wLinks;
@@ -315,19 +319,17 @@ bool GameInfo::Save(const char* directory) {
 
   // Every image is composed before anything touches the disk; the record
   // itself is never scrambled, so it holds its plain values throughout.
+  // The size word says 1752 whatever dwSize holds.
+  GameInfoHeader stored = _gameInfo;
+  stored.dwSize = kGameInfoHeaderSize;
   std::uint8_t image[kGameInfoHeaderSize];
-  EncodeHeader(_gameInfo, image);
-  image[0] = static_cast<std::uint8_t>(kGameInfoHeaderSize);
-  image[1] = static_cast<std::uint8_t>(kGameInfoHeaderSize >> 8);
-  image[2] = 0;
-  image[3] = 0;
+  EncodeRecord(stored, image);
   Scramble(image + kAddDestDirOffset, kAddDestDirSize, false);
 
   std::uint32_t setBytes = 0;
   std::unique_ptr<std::uint8_t[]> setImage;
   if (_gameInfo.pSets) {
-    setImage = TableImage<SetInfo>(_gameInfo.pSets, _gameInfo.wSets,
-                                   kSetInfoSize, EncodeSetInfo, &setBytes);
+    setImage = TableImage(_gameInfo.pSets, _gameInfo.wSets, &setBytes);
     if (!setImage) {
       Warn("Can't write _gameInfo.pSets");
       return false;
@@ -336,8 +338,7 @@ bool GameInfo::Save(const char* directory) {
   std::uint32_t linkBytes = 0;
   std::unique_ptr<std::uint8_t[]> linkImage;
   if (_gameInfo.pLinkInfo) {
-    linkImage = TableImage<LinkInfo>(_gameInfo.pLinkInfo, _gameInfo.wLinks,
-                                     kLinkInfoSize, EncodeLinkInfo, &linkBytes);
+    linkImage = TableImage(_gameInfo.pLinkInfo, _gameInfo.wLinks, &linkBytes);
     if (!linkImage) {
       Warn("Can't write _gameInfo.pLinkInfo");
       return false;

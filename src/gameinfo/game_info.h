@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/text_string.h"
+#include "gameinfo/game_info_builder.h"
 #include "gameinfo/game_info_record.h"
 #include "platform/platform.h"
 
@@ -91,15 +92,28 @@ class GameInfo {
 
   // The builder (game_info_builder.cpp).
   bool BuildFromDefinition(const char* definitionFile, const char* installDir);
+  // The same build with `options`; `report` (may be null) receives what the
+  // build found out on the way. What is written does not depend on either
+  // (with the default options).
+  bool BuildFromDefinition(const char* definitionFile, const char* installDir,
+                           const BuildOptions& options, BuildReport* report);
   std::uint32_t QueryGameVersion(const char* installDir,
                                  const char* versionSwitch);
+  std::uint32_t QueryGameVersion(const char* installDir,
+                                 const char* versionSwitch,
+                                 const BuildOptions& options,
+                                 VersionQuery* query);
   std::uint16_t ReadLanguageIndex(const char* installDir);
+  std::uint16_t ReadLanguageIndex(const char* installDir, BuildReport* report);
   void CountSetFiles(const char* folder, std::uint32_t setIndex);
+  // installDir joined with szRelDir and szGameExe.
+  TextString GameExePath(const char* installDir) const;
 
   GameInfoHeader _gameInfo;
 
  private:
   void CopyTablesFrom(const GameInfo& other);
+  void ReadInstallPath(const char* subkey, BuildReport* report);
   // Whether each present table holds exactly its header count of records.
   bool TablesMatchCounts() const;
 

@@ -7,8 +7,12 @@
 //    instead of one walk per set; the counts are the same. CountSetFiles
 //    keeps the one-set meaning and uses the same walk.
 //  - The version query sleeps while the game runs (waking for messages to
-//    drain them) and gives up after kGameVersionTimeoutMs, ending the game;
-//    the field is 0 then. A path holding a double quote is not started.
+//    drain them) and gives up after BuildOptions::versionTimeoutMs (by
+//    default kGameVersionTimeoutMs), ending the game; the field is 0 then.
+//    A path holding a double quote is not started.
+//  - A caller may ask for a BuildReport of what the build found out on the
+//    way; the report reads the registry key's InstallPath before deleting
+//    the key, and changes nothing else.
 //  - The registry key is deleted only for a version text that is not empty
 //    and holds no backslash, so the definition file cannot name another key.
 //  - An "Exlude" value longer than kMaxExcludeLength characters is cut to
@@ -27,43 +31,116 @@
 #include "common/pump_messages.h"
 #include "common/text_string.h"
 #include "gameinfo/game_info.h"
-#include "platform/ascii.h"
 #include "platform/platform.h"
+
+const char kDescriptionSection[] = "Description";
 
 namespace {
 
-// The longest game run the version query waits for.
-constexpr std::uint32_t kGameVersionTimeoutMs = 60000;
+// The value the patch run reads from the installation's registry key.
+constexpr char kInstallPathValue[] = "InstallPath";
 
-// The longest "Exlude" value stored: the list, its final NUL and the closing
-// empty name must fit into the 128 bytes of szExclude.
-constexpr std::size_t kMaxExcludeLength = sizeof(SetInfo::szExclude) - 2;
+}  // namespace
 
-// The buffer an "Exlude" value is read into.
-constexpr std::uint32_t kExcludeReadSize = 1024;
+// Keys of the definition file, in the order in which the builder reads them.
+const DefinitionKey kDefinitionKeys[] = {
+    {DefinitionSection::kDescription, "Sets", DefinitionValue::kInteger,
+     "wSets", sizeof(GameInfoHeader::wSets), 0, 0, nullptr,
+     [](GameInfoHeader& h, std::uint32_t v) {
+       h.wSets = static_cast<std::uint16_t>(v);
+     },
+     nullptr, nullptr},
+    {DefinitionSection::kDescription, "Links", DefinitionValue::kInteger,
+     "wLinks", sizeof(GameInfoHeader::wLinks), 0, 0, nullptr,
+     [](GameInfoHeader& h, std::uint32_t v) {
+       h.wLinks = static_cast<std::uint16_t>(v);
+     },
+     nullptr, nullptr},
+    {DefinitionSection::kDescription, "Version", DefinitionValue::kText,
+     "szVersion", sizeof(GameInfoHeader::szVersion), 0, 0,
+     [](GameInfoHeader& h) { return h.szVersion; }, nullptr, nullptr, nullptr},
+    {DefinitionSection::kDescription, "ReadMeFile", DefinitionValue::kText,
+     "szReadMeFile", sizeof(GameInfoHeader::szReadMeFile), 0, 0,
+     [](GameInfoHeader& h) { return h.szReadMeFile; }, nullptr, nullptr,
+     nullptr},
+    {DefinitionSection::kDescription, "GameExe", DefinitionValue::kText,
+     "szGameExe", sizeof(GameInfoHeader::szGameExe), 0, 0,
+     [](GameInfoHeader& h) { return h.szGameExe; }, nullptr, nullptr, nullptr},
+    {DefinitionSection::kDescription, "GameClass", DefinitionValue::kText,
+     "szGameClass", sizeof(GameInfoHeader::szGameClass), 0, 0,
+     [](GameInfoHeader& h) { return h.szGameClass; }, nullptr, nullptr,
+     nullptr},
+    {DefinitionSection::kDescription, "DestDir", DefinitionValue::kText,
+     "szDestDir", sizeof(GameInfoHeader::szDestDir), 0, 0,
+     [](GameInfoHeader& h) { return h.szDestDir; }, nullptr, nullptr, nullptr},
+    {DefinitionSection::kDescription, "AddDestDir", DefinitionValue::kText,
+     "szAddDestDir", sizeof(GameInfoHeader::szAddDestDir), 0, 0,
+     [](GameInfoHeader& h) { return h.szAddDestDir; }, nullptr, nullptr,
+     nullptr},
+    {DefinitionSection::kDescription, "RelDir", DefinitionValue::kText,
+     "szRelDir", sizeof(GameInfoHeader::szRelDir), 0, 0,
+     [](GameInfoHeader& h) { return h.szRelDir; }, nullptr, nullptr, nullptr},
+    {DefinitionSection::kDescription, "LangDir", DefinitionValue::kText,
+     "szLangDir", sizeof(GameInfoHeader::szLangDir), 0, 0,
+     [](GameInfoHeader& h) { return h.szLangDir; }, nullptr, nullptr, nullptr},
+    {DefinitionSection::kDescription, "LangDef", DefinitionValue::kText,
+     "szLangDef", sizeof(GameInfoHeader::szLangDef), 0, 0,
+     [](GameInfoHeader& h) { return h.szLangDef; }, nullptr, nullptr, nullptr},
+    {DefinitionSection::kDescription, "DirectX", DefinitionValue::kFlag,
+     "bFlags", sizeof(GameInfoHeader::bFlags), 1, 1, nullptr,
+     [](GameInfoHeader& h, std::uint32_t v) {
+       if (v == 1) h.bFlags |= 1;
+     },
+     nullptr, nullptr},
+    {DefinitionSection::kDescription, "Protected", DefinitionValue::kFlag,
+     "bFlags", sizeof(GameInfoHeader::bFlags), 1, 2, nullptr,
+     [](GameInfoHeader& h, std::uint32_t v) {
+       if (v == 1) h.bFlags |= 2;
+     },
+     nullptr, nullptr},
+    {DefinitionSection::kDescription, "Demo", DefinitionValue::kFlag, "bFlags",
+     sizeof(GameInfoHeader::bFlags), 1, 4, nullptr,
+     [](GameInfoHeader& h, std::uint32_t v) {
+       if (v == 1) h.bFlags |= 4;
+     },
+     nullptr, nullptr},
+    {DefinitionSection::kSet, "Exlude", DefinitionValue::kExclusion,
+     "szExclude", sizeof(SetInfo::szExclude), 0, 0, nullptr, nullptr, nullptr,
+     nullptr},
+    {DefinitionSection::kLink, "Typ", DefinitionValue::kInteger, "bType",
+     sizeof(LinkInfo::bType), 0, 0, nullptr, nullptr, nullptr,
+     [](LinkInfo& link, std::uint32_t v) {
+       link.bType = static_cast<std::uint8_t>(v);
+     }},
+    {DefinitionSection::kLink, "Name", DefinitionValue::kText, "szName",
+     sizeof(LinkInfo::szName), 0, 0, nullptr, nullptr,
+     [](LinkInfo& link) { return link.szName; }, nullptr},
+    {DefinitionSection::kLink, "Target", DefinitionValue::kText, "szTarget",
+     sizeof(LinkInfo::szTarget), 0, 0, nullptr, nullptr,
+     [](LinkInfo& link) { return link.szTarget; }, nullptr},
+    {DefinitionSection::kLink, "Description", DefinitionValue::kText,
+     "szDescription", sizeof(LinkInfo::szDescription), 0, 0, nullptr, nullptr,
+     [](LinkInfo& link) { return link.szDescription; }, nullptr},
+    {DefinitionSection::kLink, "GroupName", DefinitionValue::kText,
+     "szGroupName", sizeof(LinkInfo::szGroupName), 0, 0, nullptr, nullptr,
+     [](LinkInfo& link) { return link.szGroupName; }, nullptr},
+};
+const std::size_t kDefinitionKeyCount =
+    sizeof kDefinitionKeys / sizeof kDefinitionKeys[0];
 
-constexpr char kDescriptionSection[] = "Description";
-constexpr char kExcludeSeparator = '@';
-
-// Integer key of the definition file.
-std::uint32_t ReadInteger(const char* section, const char* key,
-                          int defaultValue, const char* file) {
-  return platform::Current().profileInt(section, key, defaultValue, file);
+std::string SetSectionName(std::uint32_t number) {
+  TextString name;
+  name.Format("Set%.2u", number);
+  return name.GetText();
 }
 
-// Text key into a fixed field, cut to the field's width less one.
-template <std::size_t N>
-void ReadText(const char* section, const char* key, char (&field)[N],
-              const char* file) {
-  platform::Current().profileString(section, key, "", field,
-                                    static_cast<std::uint32_t>(N), file);
+std::string LinkSectionName(std::uint32_t number) {
+  TextString name;
+  name.Format("L%.2u", number);
+  return name.GetText();
 }
 
-// A flag key: its bit is set when the integer is exactly 1; an absent key
-// counts as 1.
-std::uint8_t FlagValue(const char* key, std::uint8_t bit, const char* file) {
-  return ReadInteger(kDescriptionSection, key, 1, file) == 1 ? bit : 0;
-}
+namespace {
 
 // Appends a fixed text field (which may fill its whole width).
 template <std::size_t N>
@@ -106,23 +183,17 @@ std::vector<std::string> ListNames(const SetInfo& set, std::size_t start) {
   return names;
 }
 
-// ASCII case folding, used only to sort names into buckets; whether two
-// names match is always decided by the platform's compareTextNoCase.
-std::string FoldKey(const std::string& name) {
-  std::string key(name);
-  for (char& c : key) c = ascii::ToLower(c);
-  return key;
-}
-
-bool IsAscii(const char* name) {
-  for (; *name; ++name)
-    if (static_cast<unsigned char>(*name) >= 0x80) return false;
-  return true;
-}
-
 // The exclusion names of the sets being counted, each with the sets that
-// exclude it as a directory and as a file. Finding the sets that leave an
-// entry out costs one bucket lookup, however many sets there are.
+// leave it out as a directory and as a file. Whether an entry matches a name
+// is decided by the platform's compareTextNoCase alone (lstrcmpiA on Win32),
+// for every distinct name: lstrcmpiA calls names of different lengths and
+// different ASCII spellings equal ("stra\xDF" "e" and "strasse", a soft
+// hyphen in "bi\xADn" and "bin"), so neither length nor a case fold of our
+// own can prove that a comparison would fail. The only comparisons left out
+// are those whose answer cannot change a count: a second copy of a name
+// already compared (same bytes, same answer), and a name that no set leaves
+// out for this kind of entry. So each set gets the answer of comparing
+// every one of its names, whatever the other sets hold.
 class ExclusionIndex {
  public:
   ExclusionIndex(const SetInfo* sets, const std::vector<std::uint32_t>& which,
@@ -131,9 +202,9 @@ class ExclusionIndex {
     for (std::uint32_t index : which) {
       const SetInfo& set = sets[index];
       for (const std::string& name : ListNames(set, 0))
-        Add(name).directorySets.push_back(index);
+        Add(directoryNames_, name, index);
       for (const std::string& name : ListNames(set, set.wFileExclude))
-        Add(name).fileSets.push_back(index);
+        Add(fileNames_, name, index);
     }
   }
 
@@ -143,32 +214,16 @@ class ExclusionIndex {
       const char* name, bool directory,
       const std::vector<std::uint32_t>& active,
       std::vector<std::uint32_t>* storage) {
-    // An ASCII name can only match a name of its own length; most entries
-    // are let through here without folding and hashing them.
-    if (wideNames_.empty()) {
-      std::size_t length = std::strlen(name);
-      if (length >= kLengths || !lengths_[length]) return active;
-    }
+    const std::vector<Name>& names =
+        directory ? directoryNames_.names : fileNames_.names;
+    if (names.empty()) return active;
+    const platform::Ops& os = platform::Current();
     ++generation_;
     bool any = false;
-    auto check = [&](const Name& candidate) {
-      const std::vector<std::uint32_t>& excluding =
-          directory ? candidate.directorySets : candidate.fileSets;
-      if (excluding.empty() || platform::Current().compareTextNoCase(
-                                   candidate.text.c_str(), name) != 0) {
-        return;
-      }
-      for (std::uint32_t index : excluding) mark_[index] = generation_;
+    for (const Name& candidate : names) {
+      if (os.compareTextNoCase(candidate.text.c_str(), name) != 0) continue;
+      for (std::uint32_t index : candidate.sets) mark_[index] = generation_;
       any = true;
-    };
-    if (IsAscii(name)) {
-      auto found = buckets_.find(FoldKey(name));
-      if (found != buckets_.end())
-        for (std::size_t i : found->second) check(names_[i]);
-      for (std::size_t i : wideNames_) check(names_[i]);
-    } else {
-      // A name outside ASCII may match any name under the platform's rules.
-      for (const Name& candidate : names_) check(candidate);
     }
     if (!any) return active;
     storage->clear();
@@ -180,31 +235,29 @@ class ExclusionIndex {
  private:
   struct Name {
     std::string text;
-    std::vector<std::uint32_t> directorySets;
-    std::vector<std::uint32_t> fileSets;
+    std::vector<std::uint32_t> sets;  // the sets that list it
   };
 
-  Name& Add(const std::string& text) {
-    std::string key = FoldKey(text);
-    std::vector<std::size_t>& bucket = buckets_[key];
-    for (std::size_t i : bucket)
-      if (names_[i].text == text) return names_[i];
-    bucket.push_back(names_.size());
-    if (!IsAscii(text.c_str()))
-      wideNames_.push_back(names_.size());
-    else if (text.size() < kLengths)
-      lengths_[text.size()] = true;
-    names_.push_back(Name{text, {}, {}});
-    return names_.back();
+  struct NameList {
+    std::vector<Name> names;
+    std::unordered_map<std::string, std::size_t> where;  // exact bytes
+  };
+
+  // Adds `text` for set `index`; a name listed before (byte for byte) gets
+  // the set added instead of a second entry.
+  static void Add(NameList& list, const std::string& text,
+                  std::uint32_t index) {
+    auto found = list.where.emplace(text, list.names.size());
+    if (found.second) {
+      list.names.push_back(Name{text, {index}});
+      return;
+    }
+    std::vector<std::uint32_t>& sets = list.names[found.first->second].sets;
+    if (sets.back() != index) sets.push_back(index);
   }
 
-  // Entry names are shorter than FindData's 260 bytes.
-  static constexpr std::size_t kLengths = sizeof(platform::FindData::name);
-
-  std::vector<Name> names_;
-  bool lengths_[kLengths] = {};  // lengths of the ASCII names
-  std::unordered_map<std::string, std::vector<std::size_t>> buckets_;
-  std::vector<std::size_t> wideNames_;
+  NameList directoryNames_;
+  NameList fileNames_;
   std::vector<std::uint32_t> mark_;
   std::uint32_t generation_ = 0;
 };
@@ -275,11 +328,22 @@ void ScanFolder(const TextString& folder, SetInfo* sets,
 
 bool GameInfo::BuildFromDefinition(const char* definitionFile,
                                    const char* installDir) {
+  return BuildFromDefinition(definitionFile, installDir, BuildOptions(),
+                             nullptr);
+}
+
+bool GameInfo::BuildFromDefinition(const char* definitionFile,
+                                   const char* installDir,
+                                   const BuildOptions& options,
+                                   BuildReport* report) {
   if (!definitionFile || !*definitionFile) return false;
   if (!installDir || !*installDir) return false;
   const platform::Ops& os = platform::Current();
   const char* file = definitionFile;
   GameInfoHeader& h = _gameInfo;
+  BuildReport unused;
+  BuildReport& found = report ? *report : unused;
+  found = BuildReport();
 
   // Header fields that no key fills. Tables of an earlier content go; new
   // ones are made once the header has passed the validity test.
@@ -290,20 +354,20 @@ bool GameInfo::BuildFromDefinition(const char* definitionFile,
   ReleaseTables();
   h.bFlags = 0;
 
-  // Keys 1 to 11 of the "Description" section, in this order.
-  h.wSets = static_cast<std::uint16_t>(
-      ReadInteger(kDescriptionSection, "Sets", 0, file));
-  h.wLinks = static_cast<std::uint16_t>(
-      ReadInteger(kDescriptionSection, "Links", 0, file));
-  ReadText(kDescriptionSection, "Version", h.szVersion, file);
-  ReadText(kDescriptionSection, "ReadMeFile", h.szReadMeFile, file);
-  ReadText(kDescriptionSection, "GameExe", h.szGameExe, file);
-  ReadText(kDescriptionSection, "GameClass", h.szGameClass, file);
-  ReadText(kDescriptionSection, "DestDir", h.szDestDir, file);
-  ReadText(kDescriptionSection, "AddDestDir", h.szAddDestDir, file);
-  ReadText(kDescriptionSection, "RelDir", h.szRelDir, file);
-  ReadText(kDescriptionSection, "LangDir", h.szLangDir, file);
-  ReadText(kDescriptionSection, "LangDef", h.szLangDef, file);
+  // The keys of the "Description" section, in the table's order; the flags
+  // only once the header has passed the validity test.
+  for (std::size_t i = 0; i < kDefinitionKeyCount; ++i) {
+    const DefinitionKey& key = kDefinitionKeys[i];
+    if (key.section != DefinitionSection::kDescription ||
+        key.value == DefinitionValue::kFlag)
+      continue;
+    if (key.headerText)
+      os.profileString(kDescriptionSection, key.name, "", key.headerText(h),
+                       key.width, file);
+    else
+      key.headerNumber(h, os.profileInt(kDescriptionSection, key.name,
+                                        key.defaultValue, file));
+  }
 
   if (h.szGameExe[0] == '\0') {
     TextString message;
@@ -315,30 +379,46 @@ bool GameInfo::BuildFromDefinition(const char* definitionFile,
                       false);
     return false;
   }
+  found.headerValid = true;
 
-  // Keys 12 to 14, read one after the other.
-  h.bFlags |= FlagValue("DirectX", 1, file);
-  h.bFlags |= FlagValue("Protected", 2, file);
-  h.bFlags |= FlagValue("Demo", 4, file);
+  for (std::size_t i = 0; i < kDefinitionKeyCount; ++i) {
+    const DefinitionKey& key = kDefinitionKeys[i];
+    if (key.section == DefinitionSection::kDescription &&
+        key.value == DefinitionValue::kFlag)
+      key.headerNumber(h, os.profileInt(kDescriptionSection, key.name,
+                                        key.defaultValue, file));
+  }
 
-  h.dwMajorVer = QueryGameVersion(installDir, "-GETMAJORVER");
-  h.dwMinorVer = QueryGameVersion(installDir, "-GETMINORVER");
-  h.dwBuildVer = QueryGameVersion(installDir, "-GETBUILDVER");
+  const char* switches[3] = {"-GETMAJORVER", "-GETMINORVER", "-GETBUILDVER"};
+  std::uint32_t* versions[3] = {&h.dwMajorVer, &h.dwMinorVer, &h.dwBuildVer};
+  for (int i = 0; i < 3; ++i) {
+    *versions[i] =
+        QueryGameVersion(installDir, switches[i], options, &found.versions[i]);
+  }
+  found.gameExePath = GameExePath(installDir).GetText();
 
-  h.wLanguage = ReadLanguageIndex(installDir);
+  h.wLanguage = ReadLanguageIndex(installDir, &found);
 
   // The version's own registry key goes; a version text that is empty or
   // holds a backslash could name another key, so then nothing is deleted.
   std::size_t versionLength = strnlen(h.szVersion, sizeof(h.szVersion));
   if (versionLength > 0 && !std::memchr(h.szVersion, '\\', versionLength)) {
+    TextString subkey("Quorvath Software\\");
+    AppendField(subkey, h.szVersion);
+    found.registryKey = std::string("SOFTWARE\\") + subkey.GetText();
+    // Only a caller that asks is told what the key held.
+    if (report) ReadInstallPath(found.registryKey.c_str(), report);
     platform::RegistryKey software = 0;
     if (os.registryOpenKey(platform::RegistryRoot::kLocalMachine, "SOFTWARE",
                            platform::RegistryAccess::kModifyKeys,
                            &software) == platform::kRegistrySuccess) {
-      TextString subkey("Quorvath Software\\");
-      AppendField(subkey, h.szVersion);
-      os.registryDeleteKey(software, subkey.GetText());
+      found.registry = os.registryDeleteKey(software, subkey.GetText()) ==
+                               platform::kRegistrySuccess
+                           ? RegistryDeletion::kDeleted
+                           : RegistryDeletion::kNotDeleted;
       os.registryCloseKey(software);
+    } else {
+      found.registry = RegistryDeletion::kNoSoftware;
     }
   }
 
@@ -347,48 +427,95 @@ bool GameInfo::BuildFromDefinition(const char* definitionFile,
   if (!AllocateTables(h.wSets, h.wLinks)) return false;
 
   std::vector<std::uint32_t> allSets;
-  TextString section;
   for (std::uint32_t i = 0; i < h.wSets; ++i) {
     char exclude[kExcludeReadSize];
-    section.Format("Set%.2u", i + 1);
-    os.profileString(section.GetText(), "Exlude", "", exclude, sizeof exclude,
-                     file);
+    os.profileString(SetSectionName(i + 1).c_str(), "Exlude", "", exclude,
+                     sizeof exclude, file);
     exclude[sizeof exclude - 1] = '\0';
     FillExclusion(h.pSets[i], exclude);
     allSets.push_back(i);
   }
+  TextString folder(installDir);
+  JoinField(folder, h.szRelDir);
+  found.scannedFolder = folder.GetText();
   if (!allSets.empty()) {
-    TextString folder(installDir);
-    JoinField(folder, h.szRelDir);
     ExclusionIndex index(h.pSets, allSets, h.wSets);
     ScanFolder(folder, h.pSets, allSets, index);
   }
 
   for (std::uint32_t j = 0; j < h.wLinks; ++j) {
     LinkInfo& link = h.pLinkInfo[j];
-    section.Format("L%.2u", j + 1);
-    link.bType = static_cast<std::uint8_t>(
-        ReadInteger(section.GetText(), "Typ", 0, file));
-    ReadText(section.GetText(), "Name", link.szName, file);
-    ReadText(section.GetText(), "Target", link.szTarget, file);
-    ReadText(section.GetText(), "Description", link.szDescription, file);
-    ReadText(section.GetText(), "GroupName", link.szGroupName, file);
+    std::string section = LinkSectionName(j + 1);
+    for (std::size_t i = 0; i < kDefinitionKeyCount; ++i) {
+      const DefinitionKey& key = kDefinitionKeys[i];
+      if (key.section != DefinitionSection::kLink) continue;
+      if (key.linkText)
+        os.profileString(section.c_str(), key.name, "", key.linkText(link),
+                         key.width, file);
+      else
+        key.linkNumber(link, os.profileInt(section.c_str(), key.name,
+                                           key.defaultValue, file));
+    }
   }
 
-  return Save(installDir);
+  found.saved = Save(installDir);
+  return found.saved;
+}
+
+// The path the version queries start: installDir, szRelDir, szGameExe.
+TextString GameInfo::GameExePath(const char* installDir) const {
+  TextString path(installDir ? installDir : "");
+  JoinField(path, _gameInfo.szRelDir);
+  JoinField(path, _gameInfo.szGameExe);
+  return path;
+}
+
+// Whether the registry key `subkey` (below HKEY_LOCAL_MACHINE) holds the
+// installation folder of the patch run; read before the build deletes it.
+void GameInfo::ReadInstallPath(const char* subkey, BuildReport* report) {
+  const platform::Ops& os = platform::Current();
+  platform::RegistryKey key = 0;
+  if (os.registryOpenKey(platform::RegistryRoot::kLocalMachine, subkey,
+                         platform::RegistryAccess::kReadValues,
+                         &key) != platform::kRegistrySuccess)
+    return;
+  char data[1024];
+  std::uint32_t size = sizeof data;
+  std::uint32_t type = 0;
+  if (os.registryQueryValue(key, kInstallPathValue, &type, data, &size) ==
+      platform::kRegistrySuccess) {
+    report->registryHeldInstallPath = true;
+    std::size_t length = size < sizeof data ? size : sizeof data;
+    report->installPath.assign(data, strnlen(data, length));
+  }
+  os.registryCloseKey(key);
+}
+
+std::uint32_t GameInfo::QueryGameVersion(const char* installDir,
+                                         const char* versionSwitch) {
+  return QueryGameVersion(installDir, versionSwitch, BuildOptions(), nullptr);
 }
 
 // Starts the game executable with `versionSwitch` and returns its exit code;
 // 0 when it cannot be started, when its path holds a double quote (which
 // would end the quoted program name early), or when it does not end within
-// kGameVersionTimeoutMs (it is ended then).
+// options.versionTimeoutMs (it is ended then). options.waiting, when set,
+// hears once that the game has not ended after options.noticeAfterMs.
+// `query` (may be null) receives how it went.
 std::uint32_t GameInfo::QueryGameVersion(const char* installDir,
-                                         const char* versionSwitch) {
+                                         const char* versionSwitch,
+                                         const BuildOptions& options,
+                                         VersionQuery* query) {
   const platform::Ops& os = platform::Current();
-  TextString path(installDir ? installDir : "");
-  JoinField(path, _gameInfo.szRelDir);
-  JoinField(path, _gameInfo.szGameExe);
-  if (std::strchr(path.GetText(), '"')) return 0;
+  VersionQuery unused;
+  VersionQuery& result = query ? *query : unused;
+  result = VersionQuery();
+  result.versionSwitch = versionSwitch ? versionSwitch : "";
+  TextString path = GameExePath(installDir);
+  if (std::strchr(path.GetText(), '"')) {
+    result.answer = VersionAnswer::kQuoteInPath;
+    return 0;
+  }
 
   TextString command("\"");
   command.Append(path.GetText());
@@ -397,21 +524,39 @@ std::uint32_t GameInfo::QueryGameVersion(const char* installDir,
   // CreateProcessA may write into the command line, so it gets a copy.
   std::vector<char> commandLine(command.GetText(),
                                 command.GetText() + command.GetLength() + 1);
-  platform::Handle process = os.startProcess(commandLine.data());
-  if (process == platform::kInvalidHandle) return 0;
-
   using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  platform::Handle process = os.startProcess(commandLine.data());
+  if (process == platform::kInvalidHandle) {
+    result.answer = VersionAnswer::kNotStarted;
+    return 0;
+  }
+
   const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(kGameVersionTimeoutMs);
+      start + std::chrono::milliseconds(options.versionTimeoutMs);
+  // The notice is due once, before the deadline, when someone listens.
+  const Clock::time_point noticeAt =
+      start + std::chrono::milliseconds(options.noticeAfterMs);
+  bool noticeDue = options.waiting && noticeAt < deadline;
   std::uint32_t code = 0;
   bool ended = false;
+  result.answer = VersionAnswer::kTimedOut;
   for (;;) {
+    Clock::time_point until = noticeDue ? noticeAt : deadline;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - Clock::now())
+                    until - Clock::now())
                     .count();
+    if (left <= 0 && noticeDue) {
+      noticeDue = false;
+      options.waiting(path.GetText(), result.versionSwitch,
+                      options.versionTimeoutMs, options.context);
+      continue;
+    }
     if (left <= 0) break;
     platform::WaitResult waited =
         os.waitProcessOrMessage(process, static_cast<std::uint32_t>(left));
+    // The wait up to the notice is over: the loop gives it, then waits on.
+    if (waited == platform::WaitResult::kTimedOut && noticeDue) continue;
     if (waited == platform::WaitResult::kMessageWaiting) {
       PumpMessages();
       continue;
@@ -419,6 +564,10 @@ std::uint32_t GameInfo::QueryGameVersion(const char* installDir,
     if (waited == platform::WaitResult::kEnded) {
       // The process has ended, so the code read is final even if it is 259.
       ended = os.processExitCode(process, &code);
+      result.answer =
+          ended ? VersionAnswer::kAnswered : VersionAnswer::kWaitFailed;
+    } else if (waited == platform::WaitResult::kFailed) {
+      result.answer = VersionAnswer::kWaitFailed;
     }
     break;
   }
@@ -427,16 +576,28 @@ std::uint32_t GameInfo::QueryGameVersion(const char* installDir,
     code = 0;
   }
   os.closeProcess(process);
+  result.value = code;
+  result.elapsedMs = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                            start)
+          .count());
   return code;
 }
 
-// The first two bytes of the language file, low byte first; 0 when the file
-// cannot be opened, its single byte when it holds one.
 std::uint16_t GameInfo::ReadLanguageIndex(const char* installDir) {
+  return ReadLanguageIndex(installDir, nullptr);
+}
+
+// The first two bytes of the language file, low byte first; 0 when the file
+// cannot be opened, its single byte when it holds one. `report` (may be
+// null) receives the path and how many bytes were read.
+std::uint16_t GameInfo::ReadLanguageIndex(const char* installDir,
+                                          BuildReport* report) {
   const platform::Ops& os = platform::Current();
   TextString path(installDir ? installDir : "");
   JoinField(path, _gameInfo.szLangDir);
   JoinField(path, _gameInfo.szLangDef);
+  if (report) report->languagePath = path.GetText();
   FileHandle file;
   if (!file.Attach(os.openFile(path.GetText(), platform::OpenMode::kReadShared))
            .IsValid())
@@ -446,6 +607,10 @@ std::uint16_t GameInfo::ReadLanguageIndex(const char* installDir) {
   os.readFile(file.Get(), bytes, sizeof bytes, &done);
   if (done < 2) bytes[1] = 0;
   if (done < 1) bytes[0] = 0;
+  if (report) {
+    report->languageOpened = true;
+    report->languageBytes = done < 2 ? done : 2;
+  }
   return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 

@@ -90,26 +90,38 @@ class Planner {
   }
 
  private:
+  // What is at the target of an entry whose parent is an installation
+  // folder: kInvalidAttributes when nothing is. False, the copy refused,
+  // when that cannot be told.
+  bool LookAtTarget(const TextString& targetPath, const std::string& path,
+                    std::uint32_t* attributes) {
+    switch (os_.lookupEntry(targetPath.GetText(), attributes)) {
+      case EntryState::kUnknown:
+        return Refuse(CopyRefusal::kInstallationUnreadable, path);
+      case EntryState::kAbsent:
+        *attributes = platform::kInvalidAttributes;
+        break;
+      case EntryState::kPresent:
+        break;
+    }
+    return true;
+  }
+
   bool Folder(const TextString& sourcePath, const TextString& targetPath,
               const std::string& path, Target parent) {
     Target target = parent;
     if (parent == Target::kExisting) {
       std::uint32_t attributes = 0;
-      switch (os_.lookupEntry(targetPath.GetText(), &attributes)) {
-        case EntryState::kUnknown:
-          return Refuse(CopyRefusal::kInstallationUnreadable, path);
-        case EntryState::kAbsent:
-          target = Target::kAbsent;
-          break;
-        case EntryState::kPresent:
-          // The copy never goes through a link or junction: it could lead
-          // anywhere, and whoever may write the installation could have
-          // put it there.
-          if (attributes & platform::kAttrReparsePoint)
-            return Refuse(CopyRefusal::kLink, path);
-          target = (attributes & platform::kAttrDirectory) ? Target::kExisting
-                                                           : Target::kOverFile;
-          break;
+      if (!LookAtTarget(targetPath, path, &attributes)) return false;
+      if (attributes == platform::kInvalidAttributes) {
+        target = Target::kAbsent;
+      } else if (attributes & platform::kAttrReparsePoint) {
+        // The copy never goes through a link or junction: it could lead
+        // anywhere, and whoever may write the installation could have put
+        // it there.
+        return Refuse(CopyRefusal::kLink, path);
+      } else if (!(attributes & platform::kAttrDirectory)) {
+        target = Target::kOverFile;
       }
     }
     // A folder over an installation file cannot be created; the subtree
@@ -128,22 +140,19 @@ class Planner {
     EntryKind kind = EntryKind::kNew;
     if (parent == Target::kExisting) {
       std::uint32_t attributes = 0;
-      switch (os_.lookupEntry(targetPath.GetText(), &attributes)) {
-        case EntryState::kUnknown:
-          return Refuse(CopyRefusal::kInstallationUnreadable, path);
-        case EntryState::kAbsent:
-          break;
-        case EntryState::kPresent:
-          // A folder (or a link to one) cannot be replaced by a file. A
-          // file, link or special entry is replaced by renaming, which
-          // never opens or follows it.
-          if (attributes & platform::kAttrDirectory)
-            return Refuse(CopyRefusal::kConflict, path);
-          // Read-only ones are noted so that their backups can be deleted.
-          kind = (attributes & platform::kAttrReadOnly)
-                     ? EntryKind::kReplaceReadOnly
-                     : EntryKind::kReplace;
-          break;
+      if (!LookAtTarget(targetPath, path, &attributes)) return false;
+      if (attributes == platform::kInvalidAttributes) {
+        // Nothing there: a new file.
+      } else if (attributes & platform::kAttrDirectory) {
+        // A folder (or a link to one) cannot be replaced by a file. A file,
+        // link or special entry is replaced by renaming, which never opens
+        // or follows it.
+        return Refuse(CopyRefusal::kConflict, path);
+      } else {
+        // Read-only ones are noted so that their backups can be deleted.
+        kind = (attributes & platform::kAttrReadOnly)
+                   ? EntryKind::kReplaceReadOnly
+                   : EntryKind::kReplace;
       }
     }
     plan_->entries.push_back({kind, entry.size, path});

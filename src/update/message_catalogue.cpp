@@ -28,3 +28,9 @@ const char* LoadMessageInLanguage(std::uint32_t id, std::uint16_t wLanguage) {
   g_szMessage[0] = '\0';
   return nullptr;
 }
+
+const char* LanguageName(std::uint16_t wLanguage) {
+  static const char* const kNames[] = {"English", "German", "French"};
+  return wLanguage < sizeof kNames / sizeof kNames[0] ? kNames[wLanguage]
+                                                      : nullptr;
+}

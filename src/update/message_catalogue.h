@@ -29,3 +29,8 @@ extern const void* g_hInstance;
 // bits (which would turn language 8193 into German) but falls back to
 // English.
 const char* LoadMessageInLanguage(std::uint32_t id, std::uint16_t wLanguage);
+
+// The name of language index `wLanguage` as a person reads it ("English",
+// "German", "French"), or null for an index without texts of its own (the
+// run then shows English).
+const char* LanguageName(std::uint16_t wLanguage);

@@ -42,19 +42,9 @@ bool GetPatchFolder(TextString* patchFolder) {
   return patchFolder->EnsureTrailingSeparator();
 }
 
-// The walks, once an installation was found and the game is not running.
-UpdateOutcome Transfer(bool recovered, bool havePatchFolder,
-                       const TextString& patchFolder,
-                       const TextString& installDir,
-                       std::uint32_t* filesReplaced) {
-  if (!recovered || !havePatchFolder) return UpdateOutcome::kNothingCopied;
-  ClearExaminedMarks();
-  if (!ValidateTree(patchFolder.GetText(), installDir.GetText(), kWalkPattern))
-    return UpdateOutcome::kBadInstallation;
-  *filesReplaced =
-      CopyTree(patchFolder.GetText(), installDir.GetText(), kWalkPattern);
-  return *filesReplaced > 0 ? UpdateOutcome::kFilesReplaced
-                            : UpdateOutcome::kNothingCopied;
+// The real copy, for RunUpdate.
+std::uint32_t RealCopy(const char* patchFolder, const char* installDir, void*) {
+  return CopyTree(patchFolder, installDir, kWalkPattern);
 }
 
 }  // namespace
@@ -63,10 +53,65 @@ const char* LoadMessage(std::uint32_t id) {
   return LoadMessageInLanguage(id, g_gameInfo.GetLanguage());
 }
 
-bool IsGameRunning() {
-  const char* gameClass = g_gameInfo.GetGameClass();
+bool IsGameRunning() { return IsGameRunning(g_gameInfo); }
+
+bool IsGameRunning(const GameInfo& info) {
+  const char* gameClass = info.GetGameClass();
   if (gameClass == nullptr || gameClass[0] == '\0') return false;
   return platform::Current().findTopLevelWindow(gameClass);
+}
+
+UpdateOutcome DecideOutcome(const GameInfo& info, bool recovered,
+                            const char* patchFolder, const char* installDir,
+                            CopyStep copy, void* context,
+                            std::uint32_t* filesReplaced) {
+  *filesReplaced = 0;
+  if (!info.IsLoaded()) return UpdateOutcome::kNoInstallation;
+  if (IsGameRunning(info)) return UpdateOutcome::kGameRunning;
+  if (!recovered || !patchFolder) return UpdateOutcome::kNothingCopied;
+  ClearExaminedMarks();
+  if (!ValidateTree(patchFolder, installDir, kWalkPattern))
+    return UpdateOutcome::kBadInstallation;
+  *filesReplaced = copy(patchFolder, installDir, context);
+  return *filesReplaced > 0 ? UpdateOutcome::kFilesReplaced
+                            : UpdateOutcome::kNothingCopied;
+}
+
+OutcomeMessage ComposeMessage(UpdateOutcome outcome,
+                              std::uint32_t filesReplaced,
+                              std::uint16_t wLanguage) {
+  OutcomeMessage message;
+  message.caption = kErrorCaption;
+  message.type = platform::kMbOk | platform::kMbIconWarning;
+  switch (outcome) {
+    case UpdateOutcome::kFilesReplaced: {
+      message.id = IDS_FILES_REPLACED;
+      message.caption = kInfoCaption;
+      message.type = platform::kMbOk | platform::kMbIconInformation;
+      const char* pattern = LoadMessageInLanguage(message.id, wLanguage);
+      // The pattern is the catalogue's own text with one %d.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+      if (pattern)
+        message.text.Format(pattern, static_cast<int>(filesReplaced));
+#pragma GCC diagnostic pop
+      return message;
+    }
+    case UpdateOutcome::kNoInstallation:
+      message.id = IDS_NO_INSTALLATION;
+      break;
+    case UpdateOutcome::kGameRunning:
+      message.id = IDS_GAME_RUNNING;
+      break;
+    case UpdateOutcome::kBadInstallation:
+      message.id = IDS_BAD_INSTALLATION;
+      break;
+    case UpdateOutcome::kNothingCopied:
+      message.id = IDS_NOTHING_COPIED;
+      break;
+  }
+  message.text.Assign(LoadMessageInLanguage(message.id, wLanguage));
+  return message;
 }
 
 int RunUpdate(const void* instance) {
@@ -89,44 +134,13 @@ int RunUpdate(const void* instance) {
   }
 
   std::uint32_t filesReplaced = 0;
-  UpdateOutcome outcome;
-  if (!g_gameInfo.IsLoaded()) {
-    outcome = UpdateOutcome::kNoInstallation;
-  } else if (IsGameRunning()) {
-    outcome = UpdateOutcome::kGameRunning;
-  } else {
-    outcome = Transfer(recovered, havePatchFolder, patchFolder, installDir,
-                       &filesReplaced);
-  }
-
-  TextString message;
-  const char* caption = kErrorCaption;
-  std::uint32_t type = platform::kMbOk | platform::kMbIconWarning;
-  switch (outcome) {
-    case UpdateOutcome::kFilesReplaced: {
-      caption = kInfoCaption;
-      type = platform::kMbOk | platform::kMbIconInformation;
-      const char* pattern = LoadMessage(IDS_FILES_REPLACED);
-      // The pattern is the catalogue's own text with one %d.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-      if (pattern) message.Format(pattern, static_cast<int>(filesReplaced));
-#pragma GCC diagnostic pop
-      break;
-    }
-    case UpdateOutcome::kNoInstallation:
-      message.Assign(LoadMessage(IDS_NO_INSTALLATION));
-      break;
-    case UpdateOutcome::kGameRunning:
-      message.Assign(LoadMessage(IDS_GAME_RUNNING));
-      break;
-    case UpdateOutcome::kBadInstallation:
-      message.Assign(LoadMessage(IDS_BAD_INSTALLATION));
-      break;
-    case UpdateOutcome::kNothingCopied:
-      message.Assign(LoadMessage(IDS_NOTHING_COPIED));
-      break;
-  }
-  platform::Current().showMessageBox(message.GetText(), caption, type, true);
+  UpdateOutcome outcome = DecideOutcome(
+      g_gameInfo, recovered, havePatchFolder ? patchFolder.GetText() : nullptr,
+      installDir.GetText(), RealCopy, nullptr, &filesReplaced);
+  // The language is read after the load, as the catalogue reads it.
+  OutcomeMessage message =
+      ComposeMessage(outcome, filesReplaced, g_gameInfo.GetLanguage());
+  platform::Current().showMessageBox(message.text.GetText(), message.caption,
+                                     message.type, true);
   return 0;
 }

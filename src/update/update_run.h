@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/text_string.h"
 #include "gameinfo/game_info.h"
 
 // The one game-info object of the process, empty until the run loads it.
@@ -34,6 +35,44 @@ const char* LoadMessage(std::uint32_t id);
 // g_gameInfo) exists. An installation without a class name has no window to
 // look for.
 bool IsGameRunning();
+// The same for the class of `info`.
+bool IsGameRunning(const GameInfo& info);
+
+// The run's last step: the copy of the patch folder over the installation,
+// or, for a dry run, what the copy would do. Returns the number of files it
+// placed (or would place); 0 is "nothing copied".
+using CopyStep = std::uint32_t (*)(const char* patchFolder,
+                                   const char* installDir, void* context);
+
+// The decision of a run, once the installation folder is known and its
+// game.inf loaded into `info`. The first of, in this order:
+//  - no installation: `info` holds no header;
+//  - game running: a window of the game's class exists;
+//  - nothing copied: an interrupted earlier run could not be settled
+//    (`recovered` false) or the patch folder is unknown (null);
+//  - bad installation: ValidateTree refuses the installation;
+//  - nothing copied or files replaced: what `copy` returns.
+// RunUpdate passes the real copy; gameinf check passes PreviewCopy, so the
+// player's run and the dry run decide by the same code. `*filesReplaced`
+// receives the copy's count (0 when it did not run).
+UpdateOutcome DecideOutcome(const GameInfo& info, bool recovered,
+                            const char* patchFolder, const char* installDir,
+                            CopyStep copy, void* context,
+                            std::uint32_t* filesReplaced);
+
+// What the closing box of `outcome` shows.
+struct OutcomeMessage {
+  std::uint32_t id;     // the catalogue's base identifier
+  TextString text;      // in the language, formatted with the count
+  const char* caption;  // "Error" or "Info"
+  std::uint32_t type;   // MB_OK with the warning or information icon
+};
+
+// The message of `outcome` in language `wLanguage` (English when that
+// language has no text), the count put into the success text.
+OutcomeMessage ComposeMessage(UpdateOutcome outcome,
+                              std::uint32_t filesReplaced,
+                              std::uint16_t wLanguage);
 
 // Performs the patch run once and returns 0 whatever the outcome. `instance`
 // is the module whose string resources hold the messages (null: the running

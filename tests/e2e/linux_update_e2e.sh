@@ -105,6 +105,37 @@ Please install Brenvick again and then restart the update program.
 "
 
 # ---------------------------------------------------------------------------
+scenario="registry names the patch folder: nothing copied, nothing changed"
+setup 0 BrenvickGame $accepted_size
+head -c $accepted_size /dev/zero | tr '\0' n > "$work/patch/game.exe"
+printf 'new data' > "$work/patch/x.dat"
+"$writer" "$work/patch" 0 BrenvickGame || fail "write_game_inf"
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath Software\\Brenvick 1.0]\r\n"InstallPath"="%s"\r\n' \
+  "$work/patch" > "$work/registry.reg"
+before=$(tree_of "$work/patch")
+run_update
+expect_output "Error
+An error has occurred during the update. No files have been copied.
+Please install Brenvick again and then restart the update program.
+"
+[ "$(tree_of "$work/patch")" = "$before" ] || fail "$scenario: patch folder changed"
+
+# ---------------------------------------------------------------------------
+scenario="installation inside the patch folder: nothing copied into itself"
+setup 0 BrenvickGame $accepted_size
+head -c $accepted_size /dev/zero | tr '\0' n > "$work/patch/game.exe"
+mv "$work/install" "$work/patch/Brenvick"
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath Software\\Brenvick 1.0]\r\n"InstallPath"="%s"\r\n' \
+  "$work/patch/Brenvick" > "$work/registry.reg"
+before=$(tree_of "$work/patch")
+run_update
+expect_output "Error
+An error has occurred during the update. No files have been copied.
+Please install Brenvick again and then restart the update program.
+"
+[ "$(tree_of "$work/patch")" = "$before" ] || fail "$scenario: folders changed"
+
+# ---------------------------------------------------------------------------
 # The game's window: an X11 client whose WM_CLASS names the game's class, on
 # a private X server.
 if command -v xvfb-run >/dev/null 2>&1 && command -v xclock >/dev/null 2>&1; then

@@ -78,10 +78,16 @@ bool FakeMove(const char* from, const char* to, bool) {
 bool FakeDelete(const char* path) { return g_files.erase(path) == 1; }
 bool FakeFlushDirectory(const char*) { return true; }
 
+// The counts of the two tables in the header image.
+constexpr RecordField kLinksField =
+    FieldNamed(RecordLayout<GameInfoHeader>::fields, "wLinks");
+constexpr RecordField kSetsField =
+    FieldNamed(RecordLayout<GameInfoHeader>::fields, "wSets");
+
 // The header without its size word, szAddDestDir and table references.
 std::vector<std::uint8_t> CoreHeader(const GameInfoHeader& header) {
   std::vector<std::uint8_t> image(kGameInfoHeaderSize);
-  EncodeHeader(header, image.data());
+  EncodeRecord(header, image.data());
   return std::vector<std::uint8_t>(image.begin() + 4,
                                    image.begin() + kAddDestDirOffset);
 }
@@ -112,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // Counts are kept below 601 records: enough to reach the scrambling
   // wrap-around (469 sets, 146 links) while keeping each run fast. The
   // unit tests cover counts up to 65535.
-  for (std::size_t offset : {std::size_t{1480}, std::size_t{1488}}) {
+  for (std::size_t offset :
+       {std::size_t{kLinksField.offset}, std::size_t{kSetsField.offset}}) {
     if (input.size() < offset + 2) continue;
     unsigned count = (input[offset] | input[offset + 1] << 8) % 601;
     input[offset] = static_cast<std::uint8_t>(count);
@@ -146,14 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const GameInfoHeader& b = again._gameInfo;
   for (std::uint32_t i = 0; i < a.wSets; ++i) {
     std::uint8_t x[kSetInfoSize], y[kSetInfoSize];
-    EncodeSetInfo(a.pSets[i], x);
-    EncodeSetInfo(b.pSets[i], y);
+    EncodeRecord(a.pSets[i], x);
+    EncodeRecord(b.pSets[i], y);
     Check(std::memcmp(x, y, kSetInfoSize) == 0);
   }
   for (std::uint32_t k = 0; k < a.wLinks; ++k) {
     std::uint8_t x[kLinkInfoSize], y[kLinkInfoSize];
-    EncodeLinkInfo(a.pLinkInfo[k], x);
-    EncodeLinkInfo(b.pLinkInfo[k], y);
+    EncodeRecord(a.pLinkInfo[k], x);
+    EncodeRecord(b.pLinkInfo[k], y);
     Check(std::memcmp(x, y, kLinkInfoSize) == 0);
   }
   return 0;

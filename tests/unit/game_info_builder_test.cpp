@@ -3,6 +3,7 @@
 // the platform wrapped so that calls can be seen or replaced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "gameinfo/game_info.h"
+#include "platform/platform.h"
 #include "support/fault_injection.h"
 #include "support/scratch_folder.h"
 
@@ -457,21 +459,21 @@ TEST_F(BuilderTest, BuildThenLoadGivesBackEveryField) {
   ASSERT_TRUE(loaded.Load(Install().c_str()));
   std::uint8_t a[kGameInfoHeaderSize];
   std::uint8_t b[kGameInfoHeaderSize];
-  EncodeHeader(built._gameInfo, a);
-  EncodeHeader(loaded._gameInfo, b);
+  EncodeRecord(built._gameInfo, a);
+  EncodeRecord(loaded._gameInfo, b);
   EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
   ASSERT_EQ(loaded._gameInfo.wSets, 2);
   ASSERT_EQ(loaded._gameInfo.wLinks, 2);
   for (int i = 0; i < 2; ++i) {
     std::uint8_t x[kSetInfoSize];
     std::uint8_t y[kSetInfoSize];
-    EncodeSetInfo(built._gameInfo.pSets[i], x);
-    EncodeSetInfo(loaded._gameInfo.pSets[i], y);
+    EncodeRecord(built._gameInfo.pSets[i], x);
+    EncodeRecord(loaded._gameInfo.pSets[i], y);
     EXPECT_EQ(std::memcmp(x, y, sizeof x), 0) << i;
     std::uint8_t u[kLinkInfoSize];
     std::uint8_t v[kLinkInfoSize];
-    EncodeLinkInfo(built._gameInfo.pLinkInfo[i], u);
-    EncodeLinkInfo(loaded._gameInfo.pLinkInfo[i], v);
+    EncodeRecord(built._gameInfo.pLinkInfo[i], u);
+    EncodeRecord(loaded._gameInfo.pLinkInfo[i], v);
     EXPECT_EQ(std::memcmp(u, v, sizeof u), 0) << i;
   }
   EXPECT_EQ(loaded._gameInfo.dwMajorVer, 1u);
@@ -479,6 +481,191 @@ TEST_F(BuilderTest, BuildThenLoadGivesBackEveryField) {
   EXPECT_EQ(loaded._gameInfo.bFlags, 3);
   EXPECT_STREQ(loaded._gameInfo.szAddDestDir, "Add");
   EXPECT_STREQ(loaded.GetInfDir().GetText(), Install().c_str());
+}
+
+// ---- what a build reports
+// ----------------------------------------------------
+
+// A registry whose one key (the version's) holds InstallPath; opening any
+// other key below SOFTWARE fails, deleting succeeds once.
+struct FakeRegistry {
+  static bool present;
+  static void Install(platform::FaultInjector& faults) {
+    present = true;
+    faults.Base().registryOpenKey =
+        [](platform::RegistryRoot, const char* subkey, platform::RegistryAccess,
+           platform::RegistryKey* key) {
+          bool software = std::strcmp(subkey, "SOFTWARE") == 0;
+          bool own = std::strcmp(subkey, "SOFTWARE\\Quorvath Software\\9") == 0;
+          *key = software ? 1 : 2;
+          return software || (own && present) ? platform::kRegistrySuccess : 2L;
+        };
+    faults.Base().registryQueryValue = [](platform::RegistryKey key,
+                                          const char* name, std::uint32_t* type,
+                                          void* data, std::uint32_t* size) {
+      if (key != 2 || std::strcmp(name, "InstallPath") != 0) return 2L;
+      if (type) *type = platform::kRegTypeString;
+      std::memcpy(data, "C:\\Brenvick", 12);
+      *size = 12;
+      return platform::kRegistrySuccess;
+    };
+    faults.Base().registryDeleteKey = [](platform::RegistryKey, const char*) {
+      bool was = present;
+      present = false;
+      return was ? platform::kRegistrySuccess : 2L;
+    };
+    faults.Base().registryCloseKey = [](platform::RegistryKey) {
+      return platform::kRegistrySuccess;
+    };
+  }
+};
+bool FakeRegistry::present = false;
+
+TEST_F(BuilderTest, ReportTellsWhatTheBuildFoundAndChangesNothingWritten) {
+  AddGame("-GETMAJORVER 4\n-GETMINORVER hang\n");  // no build number
+  WriteFile("lang/one.def", "A");
+  WriteFile("bin/data.dat", "12345");
+  WriteDefinition(
+      "[Description]\nGameExe=game.exe\nRelDir=bin\nVersion=9\nLangDir=lang\n"
+      "LangDef=one.def\nGameClass=" +
+      std::string(40, 'c') + "\nSets=1\n[Set01]\nExlude=@@exit_with.log@" +
+      std::string(200, 'x') + "\n");
+  // The hanging query is timed out at once.
+  platform::FaultInjector faults;
+  FakeRegistry::Install(faults);
+  static int waits = 0;
+  waits = 0;
+  faults.Base().waitProcessOrMessage = [](platform::Handle process,
+                                          std::uint32_t timeoutMs) {
+    if (++waits == 2) return platform::WaitResult::kTimedOut;
+    return platform::NativeOps().waitProcessOrMessage(process, timeoutMs);
+  };
+
+  // A plain build, then one that reports: the same game.inf byte for byte.
+  // (The set leaves out the game's log, which a run that is ended at once
+  // may or may not have written to.)
+  GameInfo plain;
+  ASSERT_TRUE(Build(plain));
+  std::vector<std::uint8_t> plainBytes = scratch_.Read("install/game.inf");
+  waits = 0;
+  FakeRegistry::present = true;
+  GameInfo reported;
+  BuildReport report;
+  ASSERT_TRUE(reported.BuildFromDefinition(
+      Definition().c_str(), Install().c_str(), BuildOptions(), &report));
+  EXPECT_EQ(scratch_.Read("install/game.inf"), plainBytes);
+
+  // How each query ended, the language file's bytes, the key and its value.
+  EXPECT_TRUE(report.headerValid);
+  EXPECT_EQ(report.versions[0].answer, VersionAnswer::kAnswered);
+  EXPECT_EQ(report.versions[0].value, 4u);
+  EXPECT_EQ(report.versions[1].answer, VersionAnswer::kTimedOut);
+  EXPECT_EQ(report.versions[1].value, 0u);
+  EXPECT_STREQ(report.versions[1].versionSwitch, "-GETMINORVER");
+  // exit_with answers 255 for a switch it does not know.
+  EXPECT_EQ(report.versions[2].answer, VersionAnswer::kAnswered);
+  EXPECT_EQ(report.versions[2].value, 255u);
+  EXPECT_TRUE(report.languageOpened);
+  EXPECT_EQ(report.languageBytes, 1u);
+  EXPECT_EQ(report.registryKey, "SOFTWARE\\Quorvath Software\\9");
+  EXPECT_EQ(report.registry, RegistryDeletion::kDeleted);
+  EXPECT_TRUE(report.registryHeldInstallPath);
+  EXPECT_EQ(report.installPath, "C:\\Brenvick");
+  EXPECT_TRUE(report.saved);
+
+  // Built again, the key is gone: not deleted, and nothing held.
+  waits = 0;
+  ASSERT_TRUE(reported.BuildFromDefinition(
+      Definition().c_str(), Install().c_str(), BuildOptions(), &report));
+  EXPECT_EQ(report.registry, RegistryDeletion::kNotDeleted);
+  EXPECT_FALSE(report.registryHeldInstallPath);
+}
+
+TEST_F(BuilderTest, ReportOfGamesThatDoNotStart) {
+  struct Case {
+    const char* gameExe;
+    VersionAnswer answer;
+  };
+  const Case cases[] = {
+      {"missing.exe", VersionAnswer::kNotStarted},
+      {"game.exe\" -x", VersionAnswer::kQuoteInPath},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gameExe);
+    WriteDefinition(std::string("[Description]\nRelDir=bin\nGameExe=") +
+                    c.gameExe + "\nLangDef=nothing.def\n");
+    GameInfo info;
+    BuildReport report;
+    // All three queries end the same way and store 0; the language file
+    // is reported missing; no key is named without a version.
+    ASSERT_TRUE(info.BuildFromDefinition(
+        Definition().c_str(), Install().c_str(), BuildOptions(), &report));
+    for (const VersionQuery& query : report.versions) {
+      EXPECT_EQ(query.answer, c.answer);
+      EXPECT_EQ(query.value, 0u);
+    }
+    EXPECT_NE(report.gameExePath.find(c.gameExe), std::string::npos);
+    EXPECT_FALSE(report.languageOpened);
+    EXPECT_EQ(report.registry, RegistryDeletion::kNotTried);
+  }
+  // A definition without GameExe stops before any of it.
+  WriteDefinition("[Description]\nSets=1\n");
+  platform::FaultInjector faults;
+  GameInfo info;
+  BuildReport report;
+  EXPECT_FALSE(info.BuildFromDefinition(Definition().c_str(), Install().c_str(),
+                                        BuildOptions(), &report));
+  EXPECT_FALSE(report.headerValid);
+  EXPECT_FALSE(report.saved);
+}
+
+TEST_F(BuilderTest, TimeoutOptionBoundsEachQuery) {
+  AddGame("-GETMAJORVER hang\n-GETMINORVER 2\n-GETBUILDVER 3\n");
+  WriteDefinition(kHeader);
+  GameInfo info;
+  BuildReport report;
+  BuildOptions options;
+  options.versionTimeoutMs = 1500;
+  // The hanging game is ended after about the given time, not 60 s; the
+  // time leaves a slow machine room to start the quick ones.
+  ASSERT_TRUE(info.BuildFromDefinition(Definition().c_str(), Install().c_str(),
+                                       options, &report));
+  EXPECT_EQ(report.versions[0].answer, VersionAnswer::kTimedOut);
+  EXPECT_GE(report.versions[0].elapsedMs, 1400u);
+  EXPECT_LT(report.versions[0].elapsedMs, 20000u);
+  EXPECT_EQ(info._gameInfo.dwMinorVer, 2u);
+}
+
+TEST_F(BuilderTest, WaitingNoticeComesOnceForAGameThatTakesLong) {
+  AddGame("-GETMAJORVER hang\n-GETMINORVER 2\n-GETBUILDVER 3\n");
+  WriteDefinition(kHeader);
+  static std::vector<std::string> notices;
+  notices.clear();
+  BuildOptions options;
+  options.versionTimeoutMs = 2000;
+  options.noticeAfterMs = 500;
+  options.waiting = [](const char* path, const char* versionSwitch,
+                       std::uint32_t timeoutMs, void* context) {
+    EXPECT_NE(std::string(path).find("game.exe"), std::string::npos);
+    EXPECT_EQ(timeoutMs, 2000u);
+    EXPECT_EQ(context, &notices);
+    notices.push_back(versionSwitch);
+  };
+  options.context = &notices;
+  GameInfo info;
+  BuildReport report;
+  // The hanging question is noticed once and still times out at the given
+  // time; the quick answers are not held up by the notice. (Whether a
+  // quick answer takes 500 ms depends on the machine, so only the hanging
+  // one is counted.)
+  ASSERT_TRUE(info.BuildFromDefinition(Definition().c_str(), Install().c_str(),
+                                       options, &report));
+  EXPECT_EQ(std::count(notices.begin(), notices.end(), "-GETMAJORVER"), 1);
+  EXPECT_EQ(report.versions[0].answer, VersionAnswer::kTimedOut);
+  EXPECT_GE(report.versions[0].elapsedMs, 1900u);
+  EXPECT_EQ(report.versions[1].answer, VersionAnswer::kAnswered);
+  EXPECT_EQ(info._gameInfo.dwMinorVer, 2u);
+  EXPECT_EQ(info._gameInfo.dwBuildVer, 3u);
 }
 
 // ---- the set scan ----------------------------------------------------------
@@ -614,6 +801,132 @@ TEST_F(BuilderTest, OneWalkCountsLikeOneWalkPerSet) {
   EXPECT_EQ(oneWalk[5].first, 16u);
   EXPECT_NE(oneWalk[0], oneWalk[1]);
   EXPECT_NE(oneWalk[3], oneWalk[6]);
+}
+
+// lstrcmpiA's answers for the names below, as the test stand-in for a
+// platform whose comparison calls names of different lengths equal: a soft
+// hyphen (0xAD) counts for nothing, sharp s (0xDF) equals "ss", ASCII case
+// is ignored.
+int LinguisticCompareNoCase(const char* a, const char* b) {
+  auto key = [](const char* text) {
+    std::string out;
+    for (; *text; ++text) {
+      unsigned char c = static_cast<unsigned char>(*text);
+      if (c == 0xAD) continue;
+      if (c == 0xDF) {
+        out += "ss";
+      } else {
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      }
+    }
+    return out;
+  };
+  std::string x = key(a);
+  std::string y = key(b);
+  return x == y ? 0 : (x < y ? -1 : 1);
+}
+
+// Writes a file through the platform's own (ANSI) calls, so that a name
+// outside ASCII reaches the disk as the scan will see it.
+void WriteAnsiFile(const std::string& path, const std::string& content) {
+  const platform::Ops& os = platform::NativeOps();
+  platform::Handle file =
+      os.openFile(path.c_str(), platform::OpenMode::kWriteCreate);
+  ASSERT_NE(file, platform::kInvalidHandle) << path;
+  EXPECT_TRUE(os.writeFile(file, content.data(),
+                           static_cast<std::uint32_t>(content.size())));
+  os.closeFile(file);
+}
+
+// The installation for the comparisons: a folder "stra\xDF" "e" holding one
+// byte, a file "bi\xADn" of two bytes and keep.txt of four.
+class LinguisticNamesTest : public BuilderTest {
+ protected:
+  void SetUp() override {
+    BuilderTest::SetUp();
+    const platform::Ops& os = platform::NativeOps();
+    std::string bin = InstallPath("bin");
+    ASSERT_TRUE(os.createDirectory(bin.c_str()));
+    ASSERT_TRUE(os.createDirectory((bin + "/stra\xDF"
+                                          "e")
+                                       .c_str()));
+    WriteAnsiFile(bin +
+                      "/stra\xDF"
+                      "e/a.dat",
+                  "1");
+    WriteAnsiFile(bin +
+                      "/bi\xAD"
+                      "n",
+                  "22");
+    WriteAnsiFile(bin + "/keep.txt", "4444");
+  }
+
+  // Builds with two sets and checks the first one's counts, then counts the
+  // first set alone over the same folder.
+  void ExpectFirstSet(const char* exclusion, const char* otherExclusion,
+                      std::uint32_t files, std::uint32_t bytes) {
+    SCOPED_TRACE(std::string("Exlude=") + exclusion + ", other set " +
+                 otherExclusion);
+    WriteDefinition(std::string(kHeader) + "Sets=2\n[Set01]\nExlude=" +
+                    exclusion + "\n[Set02]\nExlude=" + otherExclusion + "\n");
+    GameInfo info;
+    ASSERT_TRUE(Build(info));
+    EXPECT_EQ(info._gameInfo.pSets[0].dwFiles, files);
+    EXPECT_EQ(info._gameInfo.pSets[0].dwBytes, bytes);
+    info._gameInfo.pSets[0].dwFiles = 0;
+    info._gameInfo.pSets[0].dwBytes = 0;
+    info.CountSetFiles(InstallPath("bin").c_str(), 0);
+    EXPECT_EQ(info._gameInfo.pSets[0].dwFiles, files);
+    EXPECT_EQ(info._gameInfo.pSets[0].dwBytes, bytes);
+  }
+
+  // Every exclusion against every kind of other set: ASCII only, none, and
+  // names outside ASCII. A set's counts never depend on the other set.
+  void RunTable() {
+    struct Case {
+      const char* exclusion;
+      std::uint32_t files;
+      std::uint32_t bytes;
+    };
+    const Case cases[] = {
+        // "strasse" leaves out the folder "stra\xDF" "e" (one byte).
+        {"strasse", 2, 2 + 4},
+        // "@@bin" leaves out the file "bi\xAD" "n" (two bytes).
+        {"@@bin", 2, 1 + 4},
+        // The other way round: the exclusion holds the unusual spelling.
+        {"STRA\xDF"
+         "E@@BI\xAD"
+         "N",
+         1, 4},
+        // A name of the same length that is not equal leaves all in.
+        {"strassf@@bim", 3, 1 + 2 + 4},
+    };
+    const char* others[] = {"", "x@@keep", "caf\xE9@@\xE9t\xE9"};
+    for (const Case& c : cases)
+      for (const char* other : others)
+        ExpectFirstSet(c.exclusion, other, c.files, c.bytes);
+  }
+};
+
+TEST_F(LinguisticNamesTest, ShortcutGivesTheAnswerOfComparingEveryName) {
+  platform::FaultInjector faults;
+  faults.Base().compareTextNoCase = LinguisticCompareNoCase;
+  RunTable();
+}
+
+// The same table with the platform's own comparison (lstrcmpiA under Wine
+// and on Windows), where it calls these names equal.
+TEST_F(LinguisticNamesTest, ShortcutAgreesWithThePlatformsComparison) {
+  const platform::Ops& os = platform::NativeOps();
+  if (os.compareTextNoCase("stra\xDF"
+                           "e",
+                           "strasse") != 0 ||
+      os.compareTextNoCase("bi\xAD"
+                           "n",
+                           "bin") != 0) {
+    GTEST_SKIP() << "this platform's comparison tells the names apart";
+  }
+  RunTable();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The game.inf byte layout: scrambling, rotations and the field offsets of
-// the header, set and link images.
+// The game.inf byte layout: scrambling, rotations, the field tables and the
+// field offsets of the header, set and link images.
 #include "gameinfo/game_info_record.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +177,7 @@ TEST(HeaderImage, FieldsSitAtTheirOffsets) {
 
   std::uint8_t image[kGameInfoHeaderSize];
   std::memset(image, 0x5A, sizeof(image));
-  EncodeHeader(header, image);
+  EncodeRecord(header, image);
 
   struct Expect {
     std::uint32_t offset;
@@ -222,11 +222,11 @@ TEST(HeaderImage, DecodeThenEncodeGivesBackEveryByte) {
   GameInfoHeader header;
   header.pSets = nullptr;
   header.pLinkInfo = nullptr;
-  DecodeHeader(image, &header);
+  DecodeRecord(image, &header);
   // Reserved bytes included, the image comes back unchanged, and decoding
   // leaves the table references alone.
   std::uint8_t again[kGameInfoHeaderSize];
-  EncodeHeader(header, again);
+  EncodeRecord(header, again);
   EXPECT_EQ(0, std::memcmp(image, again, sizeof(image)));
   EXPECT_EQ(nullptr, header.pSets);
   EXPECT_EQ(nullptr, header.pLinkInfo);
@@ -242,7 +242,7 @@ TEST(TableImages, SetAndLinkFieldsSitAtTheirOffsets) {
   std::memcpy(set.szExclude, "a\0b\0", 4);
   set.szExclude[127] = 'Z';
   std::uint8_t setImage[kSetInfoSize];
-  EncodeSetInfo(set, setImage);
+  EncodeRecord(set, setImage);
   // The counts come first, then the exclusion text up to the last byte.
   EXPECT_EQ(Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 'a', 0, 'b', 0}),
             Bytes(setImage, setImage + 16));
@@ -257,7 +257,7 @@ TEST(TableImages, SetAndLinkFieldsSitAtTheirOffsets) {
   SetText(link.szTarget, "T");
   link.szTarget[255] = 'E';
   std::uint8_t linkImage[kLinkInfoSize];
-  EncodeLinkInfo(link, linkImage);
+  EncodeRecord(link, linkImage);
   // Type at 0, the names at 1, 65, 129 and the target at 193 to 448.
   EXPECT_EQ(3, linkImage[0]);
   EXPECT_EQ('N', linkImage[1]);
@@ -268,11 +268,93 @@ TEST(TableImages, SetAndLinkFieldsSitAtTheirOffsets) {
 
   // Decoding gives back the same records.
   SetInfo setBack;
-  DecodeSetInfo(setImage, &setBack);
+  DecodeRecord(setImage, &setBack);
   EXPECT_EQ(0, std::memcmp(&set, &setBack, sizeof(set)));
   LinkInfo linkBack;
-  DecodeLinkInfo(linkImage, &linkBack);
+  DecodeRecord(linkImage, &linkBack);
   EXPECT_EQ(0, std::memcmp(&link, &linkBack, sizeof(link)));
+}
+
+TEST(TableImages, DecodeThenEncodeGivesBackEveryByte) {
+  std::mt19937 random(13);
+  Bytes setImage(kSetInfoSize);
+  for (auto& byte : setImage) byte = static_cast<std::uint8_t>(random());
+  Bytes linkImage(kLinkInfoSize);
+  for (auto& byte : linkImage) byte = static_cast<std::uint8_t>(random());
+  SetInfo set;
+  DecodeRecord(setImage.data(), &set);
+  LinkInfo link;
+  DecodeRecord(linkImage.data(), &link);
+  // Every byte of both images has a field: encoding gives them all back.
+  Bytes setAgain(kSetInfoSize);
+  EncodeRecord(set, setAgain.data());
+  EXPECT_EQ(setImage, setAgain);
+  Bytes linkAgain(kLinkInfoSize);
+  EncodeRecord(link, linkAgain.data());
+  EXPECT_EQ(linkImage, linkAgain);
+}
+
+// The check that keeps the field tables honest: it accepts only fields that
+// follow each other from offset 0 to the record's size.
+TEST(FieldTable, TilingCheckFindsGapsOverlapsAndWrongSizes) {
+  struct TilingCase {
+    const char* name;
+    std::vector<RecordField> fields;
+    std::uint32_t size;
+    bool tiles;
+  };
+  auto field = [](std::uint32_t offset, std::uint32_t width) {
+    return RecordField{"f", offset, width, FieldKind::kBytes, 0};
+  };
+  const TilingCase cases[] = {
+      {"exact", {field(0, 4), field(4, 2), field(6, 10)}, 16, true},
+      {"gap", {field(0, 4), field(5, 2), field(7, 9)}, 16, false},
+      {"overlap", {field(0, 4), field(3, 2), field(5, 11)}, 16, false},
+      {"not from 0", {field(1, 15)}, 16, false},
+      {"short of the size", {field(0, 4), field(4, 2)}, 16, false},
+      {"beyond the size", {field(0, 4), field(4, 20)}, 16, false},
+      {"out of order", {field(4, 12), field(0, 4)}, 16, false},
+      {"empty field", {field(0, 16), field(16, 0)}, 16, false},
+  };
+  for (const TilingCase& c : cases) {
+    // Only the exact tiling passes.
+    EXPECT_EQ(c.tiles, FieldsTile(c.fields, c.size)) << c.name;
+  }
+  // The three tables of the format pass.
+  EXPECT_TRUE(FieldsTile(RecordLayout<GameInfoHeader>::fields, 1752));
+  EXPECT_TRUE(FieldsTile(RecordLayout<SetInfo>::fields, 140));
+  EXPECT_TRUE(FieldsTile(RecordLayout<LinkInfo>::fields, 449));
+}
+
+// What the printers read through the table: numbers with their own
+// signedness and width, and the member's bytes.
+TEST(FieldTable, NumbersAndBytesComeFromTheirMembers) {
+  GameInfoHeader header;
+  std::memset(&header, 0, sizeof(header));
+  header.dwSize = 0xFFFFFFFFu;
+  header.nReserved = -2;
+  header.wLanguage = 0xFFFF;
+  header.bFlags = 0xFF;
+  SetText(header.szGameClass, "Wnd");
+  struct NumberCase {
+    RecordField field;
+    std::int64_t expected;
+  };
+  constexpr auto& kFields = RecordLayout<GameInfoHeader>::fields;
+  const NumberCase cases[] = {
+      {FieldNamed(kFields, "dwSize"), 4294967295},
+      {FieldNamed(kFields, "nReserved"), -2},
+      {FieldNamed(kFields, "wLanguage"), 65535},
+      {FieldNamed(kFields, "bFlags"), 255},
+  };
+  for (const NumberCase& c : cases) {
+    // Unsigned fields never turn negative; the signed one keeps its sign.
+    EXPECT_EQ(c.expected, FieldNumber(header, c.field)) << c.field.name;
+  }
+  // A text field gives the member itself, all of its width.
+  constexpr RecordField kClass = FieldNamed(kFields, "szGameClass");
+  EXPECT_EQ(header.szGameClass, FieldBytes(header, kClass));
+  EXPECT_EQ(sizeof(header.szGameClass), kClass.width);
 }
 
 }  // namespace

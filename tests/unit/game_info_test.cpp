@@ -78,7 +78,7 @@ void FillSample(GameInfo& info, std::uint16_t sets, std::uint16_t links) {
 
 Bytes HeaderBytes(const GameInfo& info) {
   Bytes image(kGameInfoHeaderSize);
-  EncodeHeader(info._gameInfo, image.data());
+  EncodeRecord(info._gameInfo, image.data());
   return image;
 }
 
@@ -90,13 +90,13 @@ Bytes RecordBytes(const GameInfo& info) {
   all.push_back(h.pSets ? 1 : 0);
   for (std::uint32_t i = 0; h.pSets && i < h.wSets; ++i) {
     std::uint8_t image[kSetInfoSize];
-    EncodeSetInfo(h.pSets[i], image);
+    EncodeRecord(h.pSets[i], image);
     all.insert(all.end(), image, image + kSetInfoSize);
   }
   all.push_back(h.pLinkInfo ? 1 : 0);
   for (std::uint32_t k = 0; h.pLinkInfo && k < h.wLinks; ++k) {
     std::uint8_t image[kLinkInfoSize];
-    EncodeLinkInfo(h.pLinkInfo[k], image);
+    EncodeRecord(h.pLinkInfo[k], image);
     all.insert(all.end(), image, image + kLinkInfoSize);
   }
   return all;

@@ -1,6 +1,8 @@
 // gameinf show, run in-process on files written by GameInfo::Save.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,12 @@ TEST(GameinfShow, TextFormPrintsEveryFieldEscaped) {
   // control and non-ASCII bytes escaped; reserved bytes in hex.
   EXPECT_EQ(0, run.code);
   EXPECT_EQ(
+      "game version: 1.2.77\n"
+      "language:     German (wLanguage 1)\n"
+      "executable:   bin\\brenvick.exe\n"
+      "window class: BrenvickWnd\n"
+      "tables:       1 set, 2 links\n"
+      "\n"
       "dwSize: 1752\n"
       "nReserved: -1\n"
       "bReserved6: 00 00\n"
@@ -104,7 +112,11 @@ TEST(GameinfShow, JsonFormUsesFieldNamesAndUtf8) {
   // One object; texts decoded from Windows-1252 and JSON-escaped, reserved
   // bytes as arrays, the tables as arrays of objects.
   const char* const fragments[] = {
-      "{\n  \"dwSize\": 1752,\n",
+      "{\n  \"summary\": {\n    \"version\": \"1.2.77\",\n",
+      "\"language\": \"German (wLanguage 1)\",\n",
+      "\"executable\": \"bin\\\\brenvick.exe\",\n",
+      "\"sets\": 1,\n    \"links\": 2,\n    \"warnings\": []\n  },\n",
+      "\n  \"dwSize\": 1752,\n",
       "\"nReserved\": -1,\n",
       "\"bReserved1414\": [0, 171],\n",
       "\"szDestDir\": \"C:\\\\Spiele\\\\Brenvick\",\n",
@@ -122,6 +134,83 @@ TEST(GameinfShow, JsonFormUsesFieldNamesAndUtf8) {
             run.out.substr(run.out.size() - 33));
 }
 
+TEST(GameinfShow, JsonFormWholeObject) {
+  ScratchFolder folder;
+  GameInfo info;
+  ASSERT_TRUE(FillSampleRecord(info));
+  ASSERT_TRUE(info.Save(folder.Path().c_str()));
+  ShowRun run = Show({"--json", folder.Path()});
+  // The summary, then every header field by name in the order of the
+  // header, then both tables as arrays of objects in record order.
+  EXPECT_EQ(0, run.code);
+  EXPECT_EQ(
+      "{\n"
+      "  \"summary\": {\n"
+      "    \"version\": \"1.2.77\",\n"
+      "    \"language\": \"German (wLanguage 1)\",\n"
+      "    \"executable\": \"bin\\\\brenvick.exe\",\n"
+      "    \"windowClass\": \"BrenvickWnd\",\n"
+      "    \"sets\": 1,\n"
+      "    \"links\": 2,\n"
+      "    \"warnings\": []\n"
+      "  },\n"
+      "  \"dwSize\": 1752,\n"
+      "  \"nReserved\": -1,\n"
+      "  \"bReserved6\": [0, 0],\n"
+      "  \"dwReserved1\": 0,\n"
+      "  \"dwReserved2\": 0,\n"
+      "  \"bFlags\": 3,\n"
+      "  \"szVersion\": \"Brenvick 1.0\",\n"
+      "  \"szGameExe\": \"brenvick.exe\",\n"
+      "  \"szGameClass\": \"BrenvickWnd\",\n"
+      "  \"szDestDir\": \"C:\\\\Spiele\\\\Brenvick\",\n"
+      "  \"szRelDir\": \"bin\",\n"
+      "  \"szLangDir\": \"lang\",\n"
+      "  \"szLangDef\": \"say \\\"hi\\\"\\u0001\",\n"
+      "  \"szReserved\": [0, 0, 0, 0, 0, 0, 0],\n"
+      "  \"dwMinorVer\": 2,\n"
+      "  \"dwMajorVer\": 1,\n"
+      "  \"dwBuildVer\": 77,\n"
+      "  \"wLanguage\": 1,\n"
+      "  \"bReserved1414\": [0, 171],\n"
+      "  \"szReadMeFile\": \"Liesmich-\xC3\xA4\xC3\xB6\xC3\xBC.txt\",\n"
+      "  \"wLinks\": 2,\n"
+      "  \"bReserved1482\": [0, 0],\n"
+      "  \"dwLinkInfoWord\": 0,\n"
+      "  \"wSets\": 1,\n"
+      "  \"bReserved1490\": [0, 0],\n"
+      "  \"dwSetsWord\": 305419896,\n"
+      "  \"szAddDestDir\": \"extra\",\n"
+      "  \"pSets\": [\n"
+      "    {\n"
+      "      \"dwBytes\": 4096,\n"
+      "      \"dwFiles\": 2,\n"
+      "      \"wExcludeLen\": 11,\n"
+      "      \"wFileExclude\": 6,\n"
+      "      \"szExclude\": \"save\\u0000\\u0000*.tmp\"\n"
+      "    }\n"
+      "  ],\n"
+      "  \"pLinkInfo\": [\n"
+      "    {\n"
+      "      \"bType\": 1,\n"
+      "      \"szName\": \"Brenvick \xE2\x82\xAC\\u0081\",\n"
+      "      \"szGroupName\": \"Quorvath\",\n"
+      "      \"szDescription\": \"tab\\there\\r\\n\",\n"
+      "      \"szTarget\": \"bin\\\\brenvick.exe\"\n"
+      "    },\n"
+      "    {\n"
+      "      \"bType\": 2,\n"
+      "      \"szName\": \"\",\n"
+      "      \"szGroupName\": \"\",\n"
+      "      \"szDescription\": \"\",\n"
+      "      \"szTarget\": \"\"\n"
+      "    }\n"
+      "  ]\n"
+      "}\n",
+      run.out);
+  EXPECT_EQ("", run.err);
+}
+
 TEST(GameinfShow, EmptyTablesPrintAsEmpty) {
   ScratchFolder folder;
   GameInfo info;
@@ -135,6 +224,60 @@ TEST(GameinfShow, EmptyTablesPrintAsEmpty) {
   ShowRun json = Show({folder.Path(), "--json"});
   EXPECT_NE(std::string::npos,
             json.out.find("\"pSets\": [],\n  \"pLinkInfo\": []\n}\n"));
+}
+
+TEST(GameinfShow, ImplausibleHeadersAreNamedAndStillPrinted) {
+  struct Case {
+    const char* what;
+    void (*spoil)(GameInfo& info);  // before Save
+    std::uint32_t dwSize;           // patched into the file; 0 keeps
+    const char* warning;            // on stderr
+    const char* field;              // still printed on stdout
+  };
+  const Case cases[] = {
+      {"a larger dwSize", [](GameInfo&) {}, 2000, "dwSize is 2000, not 1752",
+       "dwSize: 2000\n"},
+      {"a class without its terminator",
+       [](GameInfo& info) {
+         std::memset(info._gameInfo.szGameClass, 'W',
+                     sizeof info._gameInfo.szGameClass);
+       },
+       0, "szGameClass fills its 32 bytes without a terminating NUL",
+       "szGameClass: \"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\"\n"},
+      {"a link name without its terminator",
+       [](GameInfo& info) {
+         std::memset(info._gameInfo.pLinkInfo[1].szName, 'n',
+                     sizeof info._gameInfo.pLinkInfo[1].szName);
+       },
+       0, "pLinkInfo[1].szName fills its 64 bytes",
+       "pLinkInfo[1].szName: \"nnn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    GameInfo info;
+    ASSERT_TRUE(FillSampleRecord(info));
+    c.spoil(info);
+    ASSERT_TRUE(info.Save(folder.Path().c_str()));
+    if (c.dwSize) {
+      std::vector<std::uint8_t> bytes = folder.Read("game.inf");
+      for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<std::uint8_t>(c.dwSize >> (8 * i));
+      // The tables begin at dwSize: the bytes up to there are padding.
+      bytes.insert(bytes.begin() + kGameInfoHeaderSize,
+                   c.dwSize - kGameInfoHeaderSize, 0);
+      folder.Write("game.inf", bytes);
+    }
+    // The warning goes to stderr, the record is printed all the same, and
+    // the JSON form carries the warning in its summary.
+    ShowRun text = Show({folder.Path()});
+    EXPECT_EQ(0, text.code);
+    EXPECT_NE(std::string::npos, text.err.find(c.warning)) << text.err;
+    EXPECT_NE(std::string::npos, text.out.find(c.field));
+    ShowRun json = Show({"--json", folder.Path()});
+    EXPECT_NE(std::string::npos,
+              json.out.find(std::string("\"warnings\": [\"") + c.warning));
+  }
 }
 
 TEST(GameinfShow, FilesThatDoNotLoadAndUsageErrors) {
@@ -153,6 +296,9 @@ TEST(GameinfShow, FilesThatDoNotLoadAndUsageErrors) {
   ShowRun incomplete = Show({"--json", folder.Path()});
   EXPECT_EQ(kExitFailed, incomplete.code);
   EXPECT_NE(std::string::npos, incomplete.err.find("incomplete game.inf"));
+  // What was read is printed, and the empty executable named.
+  EXPECT_NE(std::string::npos, incomplete.out.find("\"szGameExe\": \"\","));
+  EXPECT_NE(std::string::npos, incomplete.err.find("szGameExe is empty"));
 
   // Missing folder argument, two folders, an unknown option: usage, exit 2.
   for (const std::vector<std::string>& args :
