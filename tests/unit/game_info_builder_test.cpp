@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gameinfo/game_info.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "support/fault_injection.h"
 #include "support/scratch_folder.h"
@@ -816,7 +817,7 @@ int LinguisticCompareNoCase(const char* a, const char* b) {
       if (c == 0xDF) {
         out += "ss";
       } else {
-        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        out += static_cast<char>(ascii::ToLower(c));
       }
     }
     return out;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "platform/ascii.h"
 #include "platform/windows_1252.h"
 
 void Findings::Print(std::FILE* out, const char* command) const {
@@ -49,7 +50,7 @@ bool IsUtf8(const std::string& bytes) {
   return true;
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+char FoldAscii(char c) { return ascii::ToLower(c); }
 
 }  // namespace
 
@@ -150,10 +151,7 @@ std::size_t NameDistance(const std::string& a, const std::string& b) {
 }
 
 bool SameNameAscii(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
+  return ascii::EqualNoCase(a, b);
 }
 
 std::string NearMiss(const std::string& name,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "gameinfo/game_info_builder.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "update/registry_value.h"
 
@@ -184,8 +185,7 @@ class DefinitionChecker {
  private:
   static std::string Fold(const std::string& name) {
     std::string out(name);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : out) c = ascii::ToLower(c);
     return out;
   }
 
