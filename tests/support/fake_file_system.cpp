@@ -61,16 +61,6 @@ bool ReadOnly(const FakeNode& node) {
   return !node.folder && (node.attributes & platform::kAttrReadOnly);
 }
 
-bool Match(const char* pattern, const char* name) {
-  if (*pattern == '\0') return *name == '\0';
-  if (*pattern == '*')
-    return Match(pattern + 1, name) || (*name && Match(pattern, name + 1));
-  if (*name &&
-      (*pattern == '?' || ascii::ToLower(*pattern) == ascii::ToLower(*name)))
-    return Match(pattern + 1, name + 1);
-  return false;
-}
-
 // The names a search of `folder` delivers: ".", "..", then creation order.
 std::vector<std::string> Listing(const std::string& folder,
                                  const std::string& pattern) {
@@ -87,7 +77,7 @@ std::vector<std::string> Listing(const std::string& folder,
   for (const auto& child : children) names.push_back(child.second);
   std::vector<std::string> selected;
   for (const std::string& name : names) {
-    if (pattern == "*.*" || Match(pattern.c_str(), name.c_str()))
+    if (pattern == "*.*" || ascii::WildcardMatch(pattern.c_str(), name.c_str()))
       selected.push_back(name);
   }
   return selected;

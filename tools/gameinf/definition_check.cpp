@@ -23,14 +23,6 @@ constexpr std::uint32_t kValueBufferSize = 4096;
 // Destination size with which the profile functions read an integer.
 constexpr std::uint32_t kIntegerTextSize = 30;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 bool ReadWholeFile(const std::string& path, std::string* text) {
   const platform::Ops& os = platform::Current();
   platform::Handle file =
@@ -105,7 +97,7 @@ SectionKind Classify(const std::string& name) {
   while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9')
     --digits;
   if (digits == name.size() || name.size() - digits > 9) return result;
-  std::string word(Trim(std::string_view(name).substr(0, digits)));
+  std::string word(ascii::TrimBlanks(std::string_view(name).substr(0, digits)));
   std::uint32_t number = static_cast<std::uint32_t>(
       std::strtoul(name.c_str() + digits, nullptr, 10));
   if (SameNameAscii(word, "Set") || SameNameAscii(word, "Sets")) {
@@ -126,7 +118,7 @@ SectionKind Classify(const std::string& name) {
 // whether the whole text is a number (blanks, a sign, decimal digits or
 // "0x" and hexadecimal digits).
 bool IsCleanNumber(std::string_view text) {
-  text = Trim(text);
+  text = ascii::TrimBlanks(text);
   if (!text.empty() && (text.front() == '-' || text.front() == '+'))
     text.remove_prefix(1);
   bool hex = text.size() > 2 && text[0] == '0' && text[1] == 'x';
@@ -464,7 +456,7 @@ DefinitionListing ListDefinition(const std::string& path) {
   int line = 0;
   while (!rest.empty()) {
     std::size_t end = rest.find_first_of("\r\n");
-    std::string_view content = Trim(rest.substr(0, end));
+    std::string_view content = ascii::TrimBlanks(rest.substr(0, end));
     if (end == std::string_view::npos) {
       rest = std::string_view();
     } else {
@@ -483,12 +475,14 @@ DefinitionListing ListDefinition(const std::string& path) {
         continue;
       }
       listing.sections.push_back(
-          {std::string(Trim(content.substr(1, close - 1))), line, {}});
+          {std::string(ascii::TrimBlanks(content.substr(1, close - 1))),
+           line,
+           {}});
       continue;
     }
     std::size_t equals = content.find('=');
     DefinitionSectionLines::Key key{
-        std::string(Trim(content.substr(0, equals))), line,
+        std::string(ascii::TrimBlanks(content.substr(0, equals))), line,
         equals != std::string_view::npos};
     if (listing.sections.empty())
       listing.outside.push_back(key);

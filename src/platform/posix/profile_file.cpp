@@ -19,14 +19,6 @@ constexpr long kMaxFileSize = 16L * 1024 * 1024;
 // Destination size with which an integer's text is read.
 constexpr std::uint32_t kIntegerTextSize = 30;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Reads the whole file; false when it cannot be read.
 bool ReadWholeFile(const char* path, std::string* text) {
   std::FILE* file = std::fopen(path, "rb");
@@ -58,23 +50,24 @@ Lookup FindKey(const std::string& text, std::string_view section,
     std::size_t end = rest.find_first_of("\r\n");
     std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    line = Trim(line);
+    line = ascii::TrimBlanks(line);
     if (line.empty()) continue;
     if (line.front() == '[') {
       std::size_t close = line.rfind(']');
       if (close == std::string_view::npos) continue;
       bool match = !sectionSeen &&
-                   ascii::EqualNoCase(Trim(line.substr(1, close - 1)), section);
+                   ascii::EqualNoCase(
+                       ascii::TrimBlanks(line.substr(1, close - 1)), section);
       if (match) sectionSeen = true;
       inSection = match;
       continue;
     }
     if (!inSection) continue;
     std::size_t equals = line.find('=');
-    std::string_view name = Trim(line.substr(0, equals));
+    std::string_view name = ascii::TrimBlanks(line.substr(0, equals));
     if (!ascii::EqualNoCase(name, key)) continue;
     if (equals == std::string_view::npos) return Lookup::kNoValue;
-    std::string_view found = Trim(line.substr(equals + 1));
+    std::string_view found = ascii::TrimBlanks(line.substr(equals + 1));
     value->assign(found.substr(0, found.find('\0')));
     return Lookup::kValue;
   }
@@ -123,7 +116,7 @@ int DigitValue(char c, bool hex) {
 
 // Integer text as the system reads it, in wrapping 32-bit arithmetic.
 std::uint32_t ParseInteger(const char* text) {
-  while (IsBlank(*text)) ++text;
+  while (ascii::IsBlank(*text)) ++text;
   bool negative = *text == '-';
   if (*text == '-' || *text == '+') ++text;
   bool hex = text[0] == '0' && text[1] == 'x';
@@ -146,7 +139,8 @@ std::uint32_t ReadProfileString(const char* section, const char* key,
   std::string text;
   std::string value;
   if (ReadWholeFile(file, &text) &&
-      FindKey(text, Trim(section), Trim(key), &value) == Lookup::kValue) {
+      FindKey(text, ascii::TrimBlanks(section), ascii::TrimBlanks(key),
+              &value) == Lookup::kValue) {
     return CopyValue(value, buffer, size);
   }
   return CopyDefault(defaultText, buffer, size);

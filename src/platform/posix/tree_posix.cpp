@@ -49,37 +49,14 @@ struct Search {
   bool basic;         // only the folder bit must be right (findFirstBasic)
 };
 
-// Windows wildcard match: '*' matches any run (also empty), '?' one
-// character, everything else itself without regard to ASCII case.
-bool WildcardMatch(const char* pattern, const char* name) {
-  const char* starPattern = nullptr;
-  const char* starName = nullptr;
-  while (*name) {
-    if (*pattern == '*') {
-      starPattern = ++pattern;
-      starName = name;
-    } else if (*pattern == '?' || (*pattern && ascii::ToLower(*pattern) ==
-                                                   ascii::ToLower(*name))) {
-      ++pattern;
-      ++name;
-    } else if (starPattern) {
-      pattern = starPattern;
-      name = ++starName;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return *pattern == '\0';
-}
-
 // "*.*" selects every entry on Windows, names without a dot included.
 bool SelectsEveryEntry(const std::string& pattern) {
   return pattern == "*.*" || pattern == "*";
 }
 
 bool PatternMatches(const Search* search, const char* name) {
-  return search->everyEntry || WildcardMatch(search->pattern.c_str(), name);
+  return search->everyEntry ||
+         ascii::WildcardMatch(search->pattern.c_str(), name);
 }
 
 std::uint32_t AttributesOf(const struct stat& info) {
