@@ -25,8 +25,13 @@ setup() {
   "$writer" "$work/install" "$language" "$class" || fail "write_game_inf"
   head -c "$size" /dev/zero > "$work/install/game.exe"
   cp "$update" "$work/patch/update"
+  name_in_registry "$work/install"
+}
+
+# Writes the registry file with InstallPath naming FOLDER.
+name_in_registry() {
   printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath Software\\Brenvick 1.0]\r\n"InstallPath"="%s"\r\n' \
-    "$work/install" > "$work/registry.reg"
+    "$1" > "$work/registry.reg"
 }
 
 # Every file below a folder with its checksum, in a stable order.
@@ -47,6 +52,14 @@ expect_output() {
     fail "$scenario: output differs"
     echo "--- expected"; cat "$work/expected"; echo "--- got"; cat "$work/out"
   fi
+}
+
+# The English failure outcome.
+expect_nothing_copied() {
+  expect_output "Error
+An error has occurred during the update. No files have been copied.
+Please install Brenvick again and then restart the update program.
+"
 }
 
 # ---------------------------------------------------------------------------
@@ -99,10 +112,7 @@ Veuillez réinstaller Brenvick puis relancer le logiciel de mise à jour.
 scenario="nothing to copy, language 7 falls back to English"
 setup 7 BrenvickGame $accepted_size
 run_update
-expect_output "Error
-An error has occurred during the update. No files have been copied.
-Please install Brenvick again and then restart the update program.
-"
+expect_nothing_copied
 
 # ---------------------------------------------------------------------------
 scenario="registry names the patch folder: nothing copied, nothing changed"
@@ -110,14 +120,10 @@ setup 0 BrenvickGame $accepted_size
 head -c $accepted_size /dev/zero | tr '\0' n > "$work/patch/game.exe"
 printf 'new data' > "$work/patch/x.dat"
 "$writer" "$work/patch" 0 BrenvickGame || fail "write_game_inf"
-printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath Software\\Brenvick 1.0]\r\n"InstallPath"="%s"\r\n' \
-  "$work/patch" > "$work/registry.reg"
+name_in_registry "$work/patch"
 before=$(tree_of "$work/patch")
 run_update
-expect_output "Error
-An error has occurred during the update. No files have been copied.
-Please install Brenvick again and then restart the update program.
-"
+expect_nothing_copied
 [ "$(tree_of "$work/patch")" = "$before" ] || fail "$scenario: patch folder changed"
 
 # ---------------------------------------------------------------------------
@@ -125,14 +131,10 @@ scenario="installation inside the patch folder: nothing copied into itself"
 setup 0 BrenvickGame $accepted_size
 head -c $accepted_size /dev/zero | tr '\0' n > "$work/patch/game.exe"
 mv "$work/install" "$work/patch/Brenvick"
-printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvath Software\\Brenvick 1.0]\r\n"InstallPath"="%s"\r\n' \
-  "$work/patch/Brenvick" > "$work/registry.reg"
+name_in_registry "$work/patch/Brenvick"
 before=$(tree_of "$work/patch")
 run_update
-expect_output "Error
-An error has occurred during the update. No files have been copied.
-Please install Brenvick again and then restart the update program.
-"
+expect_nothing_copied
 [ "$(tree_of "$work/patch")" = "$before" ] || fail "$scenario: folders changed"
 
 # ---------------------------------------------------------------------------
