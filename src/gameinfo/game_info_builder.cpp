@@ -42,6 +42,21 @@ constexpr char kInstallPathValue[] = "InstallPath";
 
 }  // namespace
 
+// A text key of the header or of a link: the field's name, width and place
+// are taken from the member itself, so the three cannot disagree.
+#define HEADER_TEXT_KEY(key, member)                                          \
+  {                                                                           \
+    DefinitionSection::kDescription, key, DefinitionValue::kText, #member,    \
+        sizeof(GameInfoHeader::member), 0, 0,                                 \
+        [](GameInfoHeader& h) { return h.member; }, nullptr, nullptr, nullptr \
+  }
+#define LINK_TEXT_KEY(key, member)                                  \
+  {                                                                 \
+    DefinitionSection::kLink, key, DefinitionValue::kText, #member, \
+        sizeof(LinkInfo::member), 0, 0, nullptr, nullptr,           \
+        [](LinkInfo& link) { return link.member; }, nullptr         \
+  }
+
 // Keys of the definition file, in the order in which the builder reads them.
 const DefinitionKey kDefinitionKeys[] = {
     {DefinitionSection::kDescription, "Sets", DefinitionValue::kInteger,
@@ -56,36 +71,15 @@ const DefinitionKey kDefinitionKeys[] = {
        h.wLinks = static_cast<std::uint16_t>(v);
      },
      nullptr, nullptr},
-    {DefinitionSection::kDescription, "Version", DefinitionValue::kText,
-     "szVersion", sizeof(GameInfoHeader::szVersion), 0, 0,
-     [](GameInfoHeader& h) { return h.szVersion; }, nullptr, nullptr, nullptr},
-    {DefinitionSection::kDescription, "ReadMeFile", DefinitionValue::kText,
-     "szReadMeFile", sizeof(GameInfoHeader::szReadMeFile), 0, 0,
-     [](GameInfoHeader& h) { return h.szReadMeFile; }, nullptr, nullptr,
-     nullptr},
-    {DefinitionSection::kDescription, "GameExe", DefinitionValue::kText,
-     "szGameExe", sizeof(GameInfoHeader::szGameExe), 0, 0,
-     [](GameInfoHeader& h) { return h.szGameExe; }, nullptr, nullptr, nullptr},
-    {DefinitionSection::kDescription, "GameClass", DefinitionValue::kText,
-     "szGameClass", sizeof(GameInfoHeader::szGameClass), 0, 0,
-     [](GameInfoHeader& h) { return h.szGameClass; }, nullptr, nullptr,
-     nullptr},
-    {DefinitionSection::kDescription, "DestDir", DefinitionValue::kText,
-     "szDestDir", sizeof(GameInfoHeader::szDestDir), 0, 0,
-     [](GameInfoHeader& h) { return h.szDestDir; }, nullptr, nullptr, nullptr},
-    {DefinitionSection::kDescription, "AddDestDir", DefinitionValue::kText,
-     "szAddDestDir", sizeof(GameInfoHeader::szAddDestDir), 0, 0,
-     [](GameInfoHeader& h) { return h.szAddDestDir; }, nullptr, nullptr,
-     nullptr},
-    {DefinitionSection::kDescription, "RelDir", DefinitionValue::kText,
-     "szRelDir", sizeof(GameInfoHeader::szRelDir), 0, 0,
-     [](GameInfoHeader& h) { return h.szRelDir; }, nullptr, nullptr, nullptr},
-    {DefinitionSection::kDescription, "LangDir", DefinitionValue::kText,
-     "szLangDir", sizeof(GameInfoHeader::szLangDir), 0, 0,
-     [](GameInfoHeader& h) { return h.szLangDir; }, nullptr, nullptr, nullptr},
-    {DefinitionSection::kDescription, "LangDef", DefinitionValue::kText,
-     "szLangDef", sizeof(GameInfoHeader::szLangDef), 0, 0,
-     [](GameInfoHeader& h) { return h.szLangDef; }, nullptr, nullptr, nullptr},
+    HEADER_TEXT_KEY("Version", szVersion),
+    HEADER_TEXT_KEY("ReadMeFile", szReadMeFile),
+    HEADER_TEXT_KEY("GameExe", szGameExe),
+    HEADER_TEXT_KEY("GameClass", szGameClass),
+    HEADER_TEXT_KEY("DestDir", szDestDir),
+    HEADER_TEXT_KEY("AddDestDir", szAddDestDir),
+    HEADER_TEXT_KEY("RelDir", szRelDir),
+    HEADER_TEXT_KEY("LangDir", szLangDir),
+    HEADER_TEXT_KEY("LangDef", szLangDef),
     {DefinitionSection::kDescription, "DirectX", DefinitionValue::kFlag,
      "bFlags", sizeof(GameInfoHeader::bFlags), 1, 1, nullptr,
      [](GameInfoHeader& h, std::uint32_t v) {
@@ -118,13 +112,12 @@ const DefinitionKey kDefinitionKeys[] = {
     {DefinitionSection::kLink, "Target", DefinitionValue::kText, "szTarget",
      sizeof(LinkInfo::szTarget), 0, 0, nullptr, nullptr,
      [](LinkInfo& link) { return link.szTarget; }, nullptr},
-    {DefinitionSection::kLink, "Description", DefinitionValue::kText,
-     "szDescription", sizeof(LinkInfo::szDescription), 0, 0, nullptr, nullptr,
-     [](LinkInfo& link) { return link.szDescription; }, nullptr},
-    {DefinitionSection::kLink, "GroupName", DefinitionValue::kText,
-     "szGroupName", sizeof(LinkInfo::szGroupName), 0, 0, nullptr, nullptr,
-     [](LinkInfo& link) { return link.szGroupName; }, nullptr},
+    LINK_TEXT_KEY("Description", szDescription),
+    LINK_TEXT_KEY("GroupName", szGroupName),
 };
+
+#undef HEADER_TEXT_KEY
+#undef LINK_TEXT_KEY
 const std::size_t kDefinitionKeyCount =
     sizeof kDefinitionKeys / sizeof kDefinitionKeys[0];
 

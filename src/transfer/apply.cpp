@@ -179,9 +179,8 @@ bool Stage(const Ops& os, const WorkArea& area, const char* sourceDir,
            const Plan& plan, std::vector<char>& created) {
   for (std::size_t n = 0; n < plan.entries.size(); ++n) {
     const PlanEntry& entry = plan.entries[n];
-    std::string target = area.Target(entry);
     if (entry.kind == EntryKind::kFolder) {
-      if (!os.createDirectory(target.c_str())) return false;
+      if (!os.createDirectory(area.Target(entry).c_str())) return false;
       created[n] = 1;
       continue;
     }
@@ -191,7 +190,7 @@ bool Stage(const Ops& os, const WorkArea& area, const char* sourceDir,
     // use than into memory the system must first provide. Small files gain
     // nothing that pays for the extra calls.
     if (IsReplacement(entry) && entry.size >= kLargeFile)
-      os.releaseCache(target.c_str());
+      os.releaseCache(area.Target(entry).c_str());
     std::string source = JoinPath(sourceDir, entry.path);
     if (source.empty() ||
         !os.copyFile(source.c_str(), area.Staged(n).c_str(), true))

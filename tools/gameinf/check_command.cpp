@@ -137,62 +137,47 @@ const char* OutcomeName(UpdateOutcome outcome) {
   return "";
 }
 
-const char* RefusalName(transfer::CopyRefusal refusal) {
-  using transfer::CopyRefusal;
-  switch (refusal) {
-    case CopyRefusal::kNone:
-      return "none";
-    case CopyRefusal::kPatchUnreadable:
-      return "patch-unreadable";
-    case CopyRefusal::kOverlap:
-      return "overlap";
-    case CopyRefusal::kSpecialFile:
-      return "special-file";
-    case CopyRefusal::kConflict:
-      return "conflict";
-    case CopyRefusal::kLink:
-      return "link";
-    case CopyRefusal::kBadName:
-      return "bad-name";
-    case CopyRefusal::kNoSpace:
-      return "no-space";
-    case CopyRefusal::kBusy:
-      return "busy";
-    case CopyRefusal::kInstallationUnreadable:
-      return "installation-unreadable";
-  }
-  return "";
-}
+// A refusal's name in the JSON form and its words for a person.
+struct RefusalWords {
+  const char* name;
+  const char* text;
+};
 
-const char* RefusalText(transfer::CopyRefusal refusal) {
+RefusalWords DescribeRefusal(transfer::CopyRefusal refusal) {
   using transfer::CopyRefusal;
   switch (refusal) {
     case CopyRefusal::kNone:
-      return "";
+      return {"none", ""};
     case CopyRefusal::kPatchUnreadable:
-      return "a folder of the patch could not be listed whole";
+      return {"patch-unreadable",
+              "a folder of the patch could not be listed whole"};
     case CopyRefusal::kOverlap:
-      return "the patch folder is the installation or holds it";
+      return {"overlap", "the patch folder is the installation or holds it"};
     case CopyRefusal::kSpecialFile:
-      return "the patch holds a pipe, socket or device";
+      return {"special-file", "the patch holds a pipe, socket or device"};
     case CopyRefusal::kConflict:
-      return "a patch file would go over an installation folder, or a patch "
-             "folder over an installation file";
+      return {"conflict",
+              "a patch file would go over an installation folder, or a patch "
+              "folder over an installation file"};
     case CopyRefusal::kLink:
-      return "an installation folder on the way is a link or junction";
+      return {"link",
+              "an installation folder on the way is a link or junction"};
     case CopyRefusal::kBadName:
-      return "a path that cannot be formed or recorded";
+      return {"bad-name", "a path that cannot be formed or recorded"};
     case CopyRefusal::kNoSpace:
-      return "the installation's volume has less free space than the bytes "
-             "to stage";
+      return {"no-space",
+              "the installation's volume has less free space than the bytes "
+              "to stage"};
     case CopyRefusal::kBusy:
-      return "the journal or work folder of another run is in the "
-             "installation (an update at work, or one that was cut short: "
-             "the next run settles it first, then check again)";
+      return {"busy",
+              "the journal or work folder of another run is in the "
+              "installation (an update at work, or one that was cut short: "
+              "the next run settles it first, then check again)"};
     case CopyRefusal::kInstallationUnreadable:
-      return "whether a target exists could not be told";
+      return {"installation-unreadable",
+              "whether a target exists could not be told"};
   }
-  return "";
+  return {"", ""};
 }
 
 // Why ValidateTree refused: the patch files whose names the built-in table
@@ -334,11 +319,12 @@ void PrintText(const CheckResult& result) {
               applies ? "would apply" : "would NOT apply");
   for (const std::string& line : result.why)
     std::printf("  why: %s\n", line.c_str());
-  if (result.step.ran && preview.refusal != transfer::CopyRefusal::kNone)
-    std::printf("  why: the copy would be refused (%s): %s%s%s\n",
-                RefusalName(preview.refusal), RefusalText(preview.refusal),
-                preview.problemPath.empty() ? "" : ": ",
+  if (result.step.ran && preview.refusal != transfer::CopyRefusal::kNone) {
+    RefusalWords refusal = DescribeRefusal(preview.refusal);
+    std::printf("  why: the copy would be refused (%s): %s%s%s\n", refusal.name,
+                refusal.text, preview.problemPath.empty() ? "" : ": ",
                 Printable(preview.problemPath).c_str());
+  }
   std::printf("the player would see (%s):\n", result.message.caption);
   // The text line by line, without the line breaks it ends in.
   std::string text = MessageUtf8(result.message);
@@ -407,7 +393,8 @@ void PrintJson(const CheckResult& result) {
   out += "  \"filesReplaced\": " + std::to_string(result.count) + ",\n";
   out += std::string("  \"copyPreviewed\": ") +
          (result.step.ran ? "true" : "false") + ",\n";
-  out += "  \"refusal\": " + JsonQuote(RefusalName(preview.refusal)) + ",\n";
+  out += "  \"refusal\": " + JsonQuote(DescribeRefusal(preview.refusal).name) +
+         ",\n";
   out +=
       "  \"problemPath\": " + JsonQuote(Printable(preview.problemPath)) + ",\n";
   for (bool replaces : {true, false}) {
